@@ -68,12 +68,38 @@ std::string_view word(std::string_view& rest)
 
 } // namespace
 
+namespace {
+
+bool isKeptBesideName(const KeptBesideName& kept)
+{
+    const auto fits = [](std::string_view name) {
+        return !name.empty() && name.size() <= package_format::maximumNameBytes &&
+               package_format::isAcceptableEntryName(name);
+    };
+    return fits(kept.own) && fits(kept.present) &&
+           package_format::isBundleName(kept.own) == package_format::isBundleName(kept.present) &&
+           package_format::uniquenessKey(kept.own) != package_format::uniquenessKey(kept.present);
+}
+
+} // namespace
+
 std::string formatInstallRecord(const InstallRecord& record)
 {
     std::string text = std::string(headerLine) + "\nversion " + record.version + "\n";
-    for (const RecordedFile& file : record.files)
+    std::size_t lines = 0;
+    for (const RecordedFile& file : record.files) {
         text += "file " + std::to_string(file.size) + " " + hex(file.sha256) + " " + file.name + "\n";
-    text += "end " + std::to_string(record.files.size()) + "\n";
+        ++lines;
+    }
+    std::set<std::string> present;
+    for (const KeptBesideName& kept : record.keptBeside) {
+        if (lines - record.files.size() == maximumKeptBesideNames || !isKeptBesideName(kept) ||
+            !present.insert(package_format::uniquenessKey(kept.present)).second)
+            continue;
+        text += "kept " + kept.own + " > " + kept.present + "\n";
+        ++lines;
+    }
+    text += "end " + std::to_string(lines) + "\n";
     return text;
 }
 
@@ -91,9 +117,22 @@ std::optional<InstallRecord> parseInstallRecord(std::string_view text)
     record.version = std::string(lines[1].substr(8));
     if (!isVersionText(record.version)) return std::nullopt;
     std::set<std::string> seen;
+    std::set<std::string> keptPresent;
     for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
         std::string_view rest = lines[i];
-        if (word(rest) != "file") return std::nullopt;
+        const std::string_view kind = word(rest);
+        if (kind == "kept") {
+            // '>' is no name's character, so the first " > " parts the two names.
+            const std::size_t arrow = rest.find(" > ");
+            if (arrow == std::string_view::npos) return std::nullopt;
+            KeptBesideName kept{std::string(rest.substr(0, arrow)), std::string(rest.substr(arrow + 3))};
+            if (!isKeptBesideName(kept) || record.keptBeside.size() == maximumKeptBesideNames ||
+                !keptPresent.insert(package_format::uniquenessKey(kept.present)).second)
+                return std::nullopt;
+            record.keptBeside.push_back(std::move(kept));
+            continue;
+        }
+        if (kind != "file") return std::nullopt;
         const auto size = decimal(word(rest));
         const auto sha256 = parseSha256Hex(word(rest));
         const std::string_view name = rest;
@@ -104,7 +143,7 @@ std::optional<InstallRecord> parseInstallRecord(std::string_view text)
         record.files.push_back({std::string(name), *size, *sha256});
     }
     std::string_view last = lines.back();
-    if (word(last) != "end" || decimal(last) != record.files.size()) return std::nullopt;
+    if (word(last) != "end" || decimal(last) != record.files.size() + record.keptBeside.size()) return std::nullopt;
     return record;
 }
 

@@ -120,6 +120,24 @@ void writeInstallRecord(const std::wstring& stagingRoot, PackageTree tree, const
     writeStagedFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, operations);
 }
 
+// Once the carry has named the user's items kept beside package files. The record only
+// grows and is written whole in one write, so a kill leaves the old text or the new.
+void rememberKeptBeside(const std::wstring& stagingRoot, PackageTree tree, const std::vector<PackageEntry>& entries,
+                        const std::vector<NameToGiveBack>& keptBeside, FileOperations& operations)
+{
+    if (keptBeside.empty()) return;
+    InstallRecord record = installRecordOf(entries, tree);
+    for (const NameToGiveBack& kept : keptBeside)
+        record.keptBeside.push_back({packageNameOf(tree, kept.own), packageNameOf(tree, kept.present)});
+    const std::string text = formatInstallRecord(record);
+    const std::wstring path = installRecordPath(stagingRoot, tree);
+    const UniqueFile file(CreateFileW(extendedLengthPath(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) failStagedWrite("Unable to write the complete plugin file", path, GetLastError(), false);
+    writeStagedBytes(file.get(), path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, operations);
+    flushStagedFile(file.get(), path, operations);
+}
+
 std::string carryFailureText(const CarryFailure& failure)
 {
     const std::string path = printablePath(failure.path);
@@ -180,7 +198,7 @@ const PackageEntry* findEntry(const std::vector<PackageEntry>& entries, std::str
 // too) gets its own name back once that name is free again.
 bool ownNameGivenBack(const std::wstring& installFolder, const CarriedItem& item, FileOperations& operations)
 {
-    const std::wstring own = appendPath(installFolder, item.from);
+    const std::wstring own = appendPath(installFolder, item.own);
     if (inspectEntry(own) != EntryKind::Absent) return false;
     if (operations.moveWithoutReplacing(appendPath(installFolder, item.to), own) != ERROR_SUCCESS) return false;
     event_log::write("clean-up: gave the user's " + printablePath(appendPath(installFolder, item.to)) +
@@ -344,6 +362,7 @@ InstallOutcome installPackage(const std::vector<PackageEntry>& entries, const In
             swap->carried = carryUserItems(swap->installFolder, swap->staging, previous, operations, true, note);
             logCarried("carry", swap->installFolder, swap->staging, swap->carried);
             if (swap->carried.failure) fail(carryFailureText(*swap->carried.failure).c_str());
+            rememberKeptBeside(swap->staging, swap->tree, entries, swap->carried.keptBeside, operations);
         }
         carry.succeeded();
 
@@ -406,10 +425,13 @@ InstallOutcome installPackage(const std::vector<PackageEntry>& entries, const In
         for (const TreeSwap* swap : {&transaction.product, &transaction.bundle})
             removeRunNote(swap->installFolder, swap->tree, "clean-up", operations);
         for (const TreeSwap* swap : {&transaction.product, &transaction.bundle}) {
-            for (const CarriedItem& item : swap->carried.carried)
-                if (item.from != item.to && !ownNameGivenBack(swap->installFolder, item, operations))
+            for (const CarriedItem& item : swap->carried.carried) {
+                if (item.own == item.to || ownNameGivenBack(swap->installFolder, item, operations)) continue;
+                // An item that keeps the derived name an earlier run gave it was told of then.
+                if (item.to != item.from)
                     outcome.keptBeside.push_back(
-                        {appendPath(swap->installFolder, item.from), appendPath(swap->installFolder, item.to)});
+                        {appendPath(swap->installFolder, item.own), appendPath(swap->installFolder, item.to)});
+            }
             if (swap->movedAside)
                 // Judged again by its bytes: a file held without sharing while the carry
                 // judged it may have been changed since.

@@ -209,8 +209,10 @@ std::optional<InstallRecord> readInstallRecord(const std::wstring& root, Package
         const std::optional<std::string> text = readSmallFile(path, maximumRecordSize);
         if (!text) return std::nullopt;
         std::optional<InstallRecord> record = parseInstallRecord(*text);
-        if (record && std::any_of(record->files.begin(), record->files.end(),
-                                  [tree](const RecordedFile& file) { return treeOf(file.name) != tree; }))
+        if (record && (std::any_of(record->files.begin(), record->files.end(),
+                                   [tree](const RecordedFile& file) { return treeOf(file.name) != tree; }) ||
+                       std::any_of(record->keptBeside.begin(), record->keptBeside.end(),
+                                   [tree](const KeptBesideName& kept) { return treeOf(kept.own) != tree; })))
             return std::nullopt;
         return record;
     } catch (...) {
@@ -233,6 +235,9 @@ TreeOwnership TreeOwnership::judged(std::wstring root, PackageTree tree, const I
     TreeOwnership ownership(std::move(root), tree, proof);
     const std::optional<InstallRecord> record = readInstallRecord(ownership.root_, tree);
     ownership.hasRecord_ = record.has_value();
+    if (record)
+        for (const KeptBesideName& kept : record->keptBeside)
+            ownership.keptBeside_.push_back({treeRelativePath(kept.own), treeRelativePath(kept.present)});
     for (const RecordedFile& file : (record ? *record : runningPackage).files)
         if (treeOf(file.name) == tree) ownership.list(file.name, Check::Bytes, file);
     // The record and the run note themselves, by what they hold: a user's file may

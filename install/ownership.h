@@ -81,6 +81,13 @@ std::optional<InstallRecord> readInstallRecord(const std::wstring& root, Package
 bool holdsNoFiles(const std::wstring& folder) noexcept;
 
 // ---- whose is each file of one tree
+// A user's item kept under a derived name beside the package file that holds its own
+// name; both relative to the tree's folder.
+struct NameToGiveBack {
+    std::wstring own;
+    std::wstring present;
+};
+
 class TreeOwnership {
 public:
     // An install folder, or a folder that held one: by its record, or without a valid
@@ -108,6 +115,8 @@ public:
     // The proof files (run note, record, marker) that are there and ours, full paths.
     std::vector<std::wstring> ownedProof() const;
     const std::wstring& root() const noexcept { return root_; }
+    // The user's items that the record remembers as kept beside a package file.
+    const std::vector<NameToGiveBack>& keptBeside() const noexcept { return keptBeside_; }
     // The same rules, judged afresh: after removals that found bytes changed meanwhile.
     TreeOwnership rejudged() const;
 
@@ -133,6 +142,7 @@ private:
     Proof proof_;
     bool hasRecord_ = false;
     std::map<std::wstring, Listed> listed_; // by a key that folds letter case and separators
+    std::vector<NameToGiveBack> keptBeside_;
 };
 
 // The key under which relative paths are compared.

@@ -3,6 +3,8 @@
 #include "package/package_format.h"
 #include "package/text.h"
 
+#include <algorithm>
+
 namespace elvara {
 
 bool isPluginEntry(const PackageEntry& entry) noexcept { return package_format::isBundleName(entry.name); }
@@ -23,6 +25,14 @@ std::wstring entryRelativePath(const PackageEntry& entry, PackageTree tree)
 std::wstring treeRelativePath(std::string_view packageName)
 {
     return utf8ToWide(package_format::treeRelativeName(packageName));
+}
+
+std::string packageNameOf(PackageTree tree, const std::wstring& relative)
+{
+    std::wstring slashed = relative;
+    std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+    return std::string(tree == PackageTree::Bundle ? package_format::bundleTreePrefix : package_format::productTreePrefix) +
+           wideToUtf8(slashed);
 }
 
 std::vector<std::string> namesInTree(const std::vector<PackageEntry>& entries, PackageTree tree)

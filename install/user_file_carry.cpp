@@ -6,6 +6,7 @@
 #include "install/verified_removal.h"
 
 #include <algorithm>
+#include <map>
 
 namespace elvara {
 
@@ -21,6 +22,31 @@ struct Carrier {
     bool stopAtFailure;
     const BeforeCarry& beforeCarry;
     CarryResult result;
+    std::map<std::wstring, std::wstring> ownNames; // by the key of the present relative path: the own name
+
+    void rememberOwnNames()
+    {
+        for (const NameToGiveBack& kept : ours.keptBeside()) {
+            const auto [ownFolder, ownName] = splitLeaf(kept.own);
+            const auto [presentFolder, presentName] = splitLeaf(kept.present);
+            if (relativePathKey(ownFolder) == relativePathKey(presentFolder))
+                ownNames[relativePathKey(kept.present)] = ownName;
+        }
+    }
+
+    static std::pair<std::wstring, std::wstring> splitLeaf(const std::wstring& relative)
+    {
+        const std::size_t separator = relative.find_last_of(L"\\/");
+        if (separator == std::wstring::npos) return {L"", relative};
+        return {relative.substr(0, separator), relative.substr(separator + 1)};
+    }
+
+    // The item's own name: remembered when an earlier run kept it beside a package file.
+    std::wstring ownNameOf(const std::wstring& from, const std::wstring& name) const
+    {
+        const auto found = ownNames.find(relativePathKey(from));
+        return found == ownNames.end() ? name : found->second;
+    }
 
     bool stopped() const { return stopAtFailure && result.failure.has_value(); }
 
@@ -29,14 +55,28 @@ struct Carrier {
         if (!result.failure) result.failure = CarryFailure{path, error};
     }
 
-    // A name in the new folder's `toFolder` that nothing holds yet.
-    std::optional<std::wstring> freeName(const std::wstring& toFolder, const std::wstring& name) const
+    bool isFree(const std::wstring& relative) const
     {
+        return inspectEntry(appendPath(toRoot, relative)) == EntryKind::Absent;
+    }
+
+    // A name in the new folder's `toFolder` that nothing holds yet: the item's own name,
+    // else the name it had (a derived one an earlier run gave it), else the next derived one.
+    std::optional<std::wstring> freeName(const std::wstring& toFolder, const std::wstring& name,
+                                         const std::wstring& ownName) const
+    {
+        if (ownName != name && isFree(appendPath(toFolder, ownName))) return appendPath(toFolder, ownName);
         for (unsigned attempt = 0; attempt <= maximumDerivedNames; ++attempt) {
-            const std::wstring candidate = appendPath(toFolder, attempt == 0 ? name : derivedUserName(name, attempt));
-            if (inspectEntry(appendPath(toRoot, candidate)) == EntryKind::Absent) return candidate;
+            const std::wstring candidate = appendPath(toFolder, attempt == 0 ? name : derivedUserName(ownName, attempt));
+            if (isFree(candidate)) return candidate;
         }
         return std::nullopt;
+    }
+
+    void rememberKeptBeside(const std::wstring& toFolder, const std::wstring& ownName, const std::wstring& to)
+    {
+        const std::wstring own = appendPath(toFolder, ownName);
+        if (relativePathKey(own) != relativePathKey(to)) result.keptBeside.push_back({own, to});
     }
 
     // Made only when something moves into it, so an old version's folder does not
@@ -60,12 +100,14 @@ struct Carrier {
     {
         const std::wstring source = appendPath(fromRoot, from);
         if (!ensureFolder(toFolder, source)) return;
-        const std::optional<std::wstring> to = freeName(toFolder, name);
+        const std::wstring ownName = ownNameOf(from, name);
+        const std::optional<std::wstring> to = freeName(toFolder, name, ownName);
         if (!to) return fail(source, ERROR_FILE_EXISTS);
         if (beforeCarry && !beforeCarry({from, *to})) return fail(source, ERROR_WRITE_FAULT);
         const DWORD error = operations.moveWithoutReplacing(source, appendPath(toRoot, *to));
         if (error != ERROR_SUCCESS) return fail(source, error);
-        result.carried.push_back({from, *to});
+        result.carried.push_back({from, *to, ownName == name ? from : appendPath(splitLeaf(from).first, ownName)});
+        rememberKeptBeside(toFolder, ownName, *to);
     }
 
     void carryFile(const std::wstring& from, const std::wstring& toFolder, const std::wstring& name)
@@ -80,11 +122,12 @@ struct Carrier {
     // (Windows refuses to rename a folder that holds an open file; Wine does not).
     void folder(const std::wstring& from, const std::wstring& toFolder, const std::wstring& name)
     {
-        std::wstring to = appendPath(toFolder, name);
+        const std::wstring ownName = ownNameOf(from, name);
+        std::wstring to = appendPath(toFolder, isFree(appendPath(toFolder, ownName)) ? ownName : name);
         const EntryKind existing = inspectEntry(appendPath(toRoot, to));
         if (existing != EntryKind::Folder && existing != EntryKind::Absent) {
             // A package file took the name: the folder goes beside it.
-            const std::optional<std::wstring> free = freeName(toFolder, name);
+            const std::optional<std::wstring> free = freeName(toFolder, name, ownName);
             if (!free) return fail(appendPath(fromRoot, from), ERROR_FILE_EXISTS);
             to = *free;
         }
@@ -92,7 +135,7 @@ struct Carrier {
         const std::optional<std::vector<std::wstring>> names = listed(source);
         if (!names) return;
         if (names->empty() && !ours.listsAnythingBelow(from)) {
-            ensureFolder(to, source); // a folder of the user's, empty
+            if (ensureFolder(to, source)) rememberKeptBeside(toFolder, ownName, to); // a folder of the user's, empty
             return;
         }
         // A folder of the user's with a link in it moves whole: renaming the folder takes
@@ -101,6 +144,7 @@ struct Carrier {
             move(from, toFolder, name);
             return;
         }
+        rememberKeptBeside(toFolder, ownName, to);
         walk(from, to);
     }
 
@@ -186,7 +230,8 @@ std::wstring derivedUserName(const std::wstring& name, unsigned attempt)
 CarryResult carryUserItems(const std::wstring& from, const std::wstring& to, const TreeOwnership& ours,
                            FileOperations& operations, bool stopAtFailure, const BeforeCarry& beforeCarry)
 {
-    Carrier carrier{from, to, ours, operations, stopAtFailure, beforeCarry, {}};
+    Carrier carrier{from, to, ours, operations, stopAtFailure, beforeCarry, {}, {}};
+    carrier.rememberOwnNames();
     carrier.walk(L"", L"");
     return std::move(carrier.result);
 }

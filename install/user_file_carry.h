@@ -19,7 +19,8 @@ namespace elvara {
 
 struct CarriedItem {
     std::wstring from; // relative to the old folder
-    std::wstring to;   // relative to the new folder; differs from `from` when the name was taken
+    std::wstring to;   // relative to the new folder; differs from `own` when the name was taken
+    std::wstring own;  // the item's own name, relative to the new folder: `from`, or the one an earlier run remembered
 };
 
 struct CarryFailure {
@@ -32,6 +33,7 @@ struct CarryResult {
     std::vector<std::wstring> createdFolders; // relative to the new folder, in the order made
     std::vector<std::wstring> links;          // full paths of links where the package puts its own files: never moved
     std::vector<std::wstring> setAside;       // the user's plug-in modules, relative to the old folder: left where they were
+    std::vector<NameToGiveBack> keptBeside;   // relative to the new folder: items under a derived name, for the record
     std::optional<CarryFailure> failure;      // the first item that could not move
 };
 
@@ -39,7 +41,9 @@ struct CarryResult {
 using BeforeCarry = std::function<bool(const CarriedItem&)>;
 
 // Moves what `ours` does not claim from `from` into `to`. A link is moved itself, never
-// followed, unless it stands where the package puts a file or folder. A plug-in module
+// followed, unless it stands where the package puts a file or folder. An item that the
+// record remembers as kept beside a package file gets its own name back where the new
+// folder leaves it free. A plug-in module
 // that is not ours stays where it is (see isPluginModuleName). With stopAtFailure the
 // walk ends at the first item that cannot move; otherwise it moves what it can.
 CarryResult carryUserItems(const std::wstring& from, const std::wstring& to, const TreeOwnership& ours,
@@ -61,8 +65,8 @@ std::vector<NotPutBack> carryBack(const std::wstring& from, const std::wstring& 
 // plug-in's own module must never be kept there.
 bool isPluginModuleName(const std::wstring& name) noexcept;
 
-// "CHANGES (yours).txt", then "CHANGES (yours 2).txt" and so on: a name that no
-// package entry can have (the package's names hold neither spaces nor brackets).
+// "CHANGES (yours).txt", then "CHANGES (yours 2).txt" and so on; the carry takes the
+// first that the new folder leaves free.
 std::wstring derivedUserName(const std::wstring& name, unsigned attempt);
 
 } // namespace elvara

@@ -11,6 +11,7 @@
 #include "install/install_locations.h"
 #include "install/ownership.h"
 #include "install/uninstall_registration.h"
+#include "install/user_file_carry.h"
 #include "install/verified_removal.h"
 #include "package/crypto.h"
 #include "package/package_format.h"
@@ -96,6 +97,28 @@ bool holdsWork(const TreeLayout& layout, const TreeSurvey& survey, const std::ws
         return true;
     }
     return false;
+}
+
+// A user's item that an update kept beside a package file of its own name gets that
+// name back once the package file is gone. A link is renamed only where the system
+// renames the link apart from what it leads to.
+// Returns the layout without the names given back: the user's items stand there now.
+TreeLayout giveNamesBack(TreeLayout layout, PackageTree tree)
+{
+    const TreeOwnership ours = TreeOwnership::installedIn(layout.folder, tree, builtInPackage());
+    for (const NameToGiveBack& kept : ours.keptBeside()) {
+        if (ours.lists(kept.present) || (tree == PackageTree::Bundle && isPluginModuleName(kept.own))) continue;
+        const std::wstring present = appendPath(layout.folder, kept.present);
+        const std::wstring own = appendPath(layout.folder, kept.own);
+        const EntryKind kind = inspectEntry(present);
+        if (kind == EntryKind::Absent || inspectEntry(own) != EntryKind::Absent ||
+            (kind == EntryKind::Link && !isLinkApartFromItsTarget(present)))
+            continue;
+        if (realFileOperations().moveWithoutReplacing(present, own) != ERROR_SUCCESS) continue;
+        event_log::write(L"gave back its own name: " + present + L" is now " + own);
+        std::erase_if(layout.packageFiles, [&](const std::wstring& file) { return sameLocation(file, own); });
+    }
+    return layout;
 }
 
 std::wstring reasonOf(const RemovalResult& result)
@@ -230,10 +253,12 @@ UninstallReport carryOutUninstall(const UninstallPlan& plan)
             if (!lastOfItsTree(file)) removal.file(file);
         removal.emptiedFolders(*survey);
     }
+    const TreeLayout bundleLayout = giveNamesBack(plan.bundleLayout, PackageTree::Bundle);
+    const TreeLayout productLayout = giveNamesBack(plan.productLayout, PackageTree::Product);
 
     // Looked at afresh: the proof goes only where nothing else is left.
-    const TreeSurvey bundle = surveyTree(plan.bundleLayout);
-    const TreeSurvey product = surveyTree(plan.productLayout);
+    const TreeSurvey bundle = surveyTree(bundleLayout);
+    const TreeSurvey product = surveyTree(productLayout);
     for (const TreeSurvey* survey : {&bundle, &product}) {
         const std::wstring& folder = survey == &bundle ? plan.bundleLayout.folder : plan.productLayout.folder;
         if (survey->refusal) removal.problem(folder, L"it changed while it was being removed");

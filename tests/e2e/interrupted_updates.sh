@@ -19,9 +19,9 @@ stray_modules() { (cd "$vst3_dir" && find . -name '*.vst3' -type f | grep -v '^\
 working_folders() {
     ls -d "$program_files"/ElvaraSound.*-* "$common_dir"/ElvaraSound.vst3.* "$vst3_dir"/ElvaraSound.vst3.* 2>/dev/null
 }
-records() {
+records() { # the versions and files recorded; what each record remembers of the user's names aside
     cat "$bundle_dir/Contents/Resources/elvara-installed-files.txt" "$product_dir/elvara-installed-files.txt" 2>/dev/null |
-        sha256sum | cut -c1-16
+        grep -E '^(version|file) ' | sha256sum | cut -c1-16
 }
 quietly "A alone" "$setup_exe" /S
 records_a=$(records)

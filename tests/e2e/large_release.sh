@@ -99,7 +99,9 @@ run_capture uninstall "$product_dir/Uninstall.exe" /S
 expect_eq "uninstall: exit code" "$(cat "$scratch/uninstall.rc")" 0
 wait_until_gone "$product_dir/Uninstall.exe" 30 || fail "uninstall: the uninstaller stayed"
 expect_eq "uninstall: the user's preset stays" "$(cat "$product_dir/$own" 2>/dev/null)" "my own preset"
+# With the package's preset gone, the user's edit gets its own name back.
+expect_eq "uninstall: the edited preset back at its own name" "$(cat "$edited" 2>/dev/null)" "edited by the user"
 expect_eq "uninstall: no factory preset stays" \
-    "$(find "$bundle_dir" "$product_dir" -name '*.vstpreset' ! -name '*(yours)*' ! -name 'Мой пэд*' 2>/dev/null | wc -l)" 0
+    "$(find "$bundle_dir" "$product_dir" -name '*.vstpreset' ! -path "$edited" ! -name 'Мой пэд*' 2>/dev/null | wc -l)" 0
 expect_eq "uninstall: no sample stays" "$(find "$product_dir" -name '*.wav' 2>/dev/null | wc -l)" 0
 finish

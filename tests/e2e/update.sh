@@ -54,7 +54,13 @@ expect_eq "update: the user's CHANGES.txt kept beside the new one" "$(cat "$prod
 expect_eq "update: the preset inside the bundle kept" "$(cat "$bundle_dir/$user_preset")" "my preset"
 [[ ! -e $product_dir/PRIVACY.txt ]] && pass || fail "update: the old version's PRIVACY.txt stayed"
 grep -qF 'CHANGES (yours).txt' "$scratch/update.log" && pass || fail "update: the log does not say where the user's file went"
-uninstall_keeps_only "uninstall after the update" MyNotes.txt "CHANGES (yours).txt"
+# The uninstaller removes the package's CHANGES.txt: the user's file gets its own name
+# back, and the next Setup keeps it beside the package's one under the same derived name.
+uninstall_keeps_only "uninstall after the update" MyNotes.txt CHANGES.txt
+expect_eq "uninstall after the update: the user's CHANGES.txt" "$(cat "$product_dir/CHANGES.txt")" "my own CHANGES.txt"
+quiet_install reinstall "$setup_b"
+expect_installed "reinstall" "$b_contents" MyNotes.txt "CHANGES (yours).txt" "bundle:$user_preset"
+expect_eq "reinstall: no second derived name" "$(ls "$product_dir" | grep -c 'yours')" 1
 
 # ---- downgrade: the second's package, then 1.3.3's, which starts to ship PRIVACY.txt again
 remove_installation
@@ -65,5 +71,9 @@ expect_installed "downgrade" "" MyNotes.txt "PRIVACY (yours).txt" "bundle:$user_
 expect_eq "downgrade: the preset inside the bundle kept" "$(cat "$bundle_dir/$user_preset")" "my preset"
 [[ ! -e $product_dir/CHANGES.txt && ! -e $bundle_dir/Contents/Resources/Presets ]] && pass \
     || fail "downgrade: the newer version's files stayed"
-uninstall_keeps_only "uninstall after the downgrade" MyNotes.txt "PRIVACY (yours).txt"
+# The second version drops PRIVACY.txt again: in that same run the user's file gets its own name back.
+quiet_install "update after the downgrade" "$setup_b"
+expect_installed "update after the downgrade" "$b_contents" MyNotes.txt PRIVACY.txt "bundle:$user_preset"
+expect_eq "update after the downgrade: the user's PRIVACY.txt" "$(cat "$product_dir/PRIVACY.txt")" "my own PRIVACY.txt"
+uninstall_keeps_only "uninstall after the downgrade" MyNotes.txt PRIVACY.txt
 finish

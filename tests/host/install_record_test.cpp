@@ -11,7 +11,7 @@ InstallRecord sample()
     RecordedFile marker{"Product/install-marker.txt", 33, {}};
     marker.sha256.fill(0xab);
     RecordedFile readMe{"Product/Docs/README.txt", 0, {}};
-    return {"1.4.0", {marker, readMe}};
+    return {"1.4.0", {marker, readMe}, {{"Product/Docs/README.txt", "Product/Docs/README (yours).txt"}}};
 }
 
 } // namespace
@@ -25,6 +25,21 @@ TEST(InstallRecordFormat, RoundTrip)
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(formatInstallRecord(*parsed), text);
     EXPECT_EQ(parsed->files.size(), 2u);
+    ASSERT_EQ(parsed->keptBeside.size(), 1u);
+    EXPECT_EQ(parsed->keptBeside[0].present, "Product/Docs/README (yours).txt");
+    EXPECT_NE(text.find("\nkept Product/Docs/README.txt > Product/Docs/README (yours).txt\nend 3\n"), std::string::npos);
+}
+
+// What the record cannot hold is left out rather than spoiling the record.
+TEST(InstallRecordFormat, KeptNamesARecordCannotHoldAreLeftOut)
+{
+    InstallRecord record = sample();
+    record.keptBeside.push_back({"Product/notes.", "Product/notes (yours)."});
+    record.keptBeside.push_back({"Product/a.txt", "VST3/ElvaraSound.vst3/a (yours).txt"});
+    record.keptBeside.push_back({"Product/b.txt", "Product/Docs/README (yours).txt"});
+    const auto parsed = parseInstallRecord(formatInstallRecord(record));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->keptBeside.size(), 1u);
 }
 
 TEST(InstallRecordFormat, AnythingInDoubtIsNoRecord)
@@ -42,7 +57,7 @@ TEST(InstallRecordFormat, AnythingInDoubtIsNoRecord)
         {"cut short before its end line", good.substr(0, good.rfind("end "))},
         {"cut short inside its end line", good.substr(0, good.size() - 2)},
         {"no final line feed", good.substr(0, good.size() - 1)},
-        {"a count that does not match", replaced("end 2", "end 3")},
+        {"a count that does not match", replaced("end 3", "end 4")},
         {"another header", replaced("record 1", "record 2")},
         {"CR LF", replaced("\n", "\r\n")},
         {"a name outside both trees", replaced("Product/Docs/README.txt", "Other/README.txt")},
@@ -55,6 +70,11 @@ TEST(InstallRecordFormat, AnythingInDoubtIsNoRecord)
         {"a size over the entry limit", replaced("file 33 ", "file 4294967297 ")},
         {"an empty version", replaced("version 1.4.0", "version ")},
         {"a line that is not a file", replaced("file 0 ", "dir 0 ")},
+        {"a kept line without its arrow", replaced(" > ", " ")},
+        {"a kept name that climbs", replaced("Docs/README (yours)", "../README (yours)")},
+        {"a kept line naming one name twice", replaced("README (yours).txt", "README.txt")},
+        {"a kept name across the trees", replaced("> Product/Docs/README (yours)", "> VST3/ElvaraSound.vst3/README (yours)")},
+        {"an end line counting only the files", replaced("end 3", "end 2")},
     };
     for (const auto& [title, text] : cases) EXPECT_FALSE(parseInstallRecord(text).has_value()) << title;
 }

@@ -31,10 +31,12 @@ const std::vector<PackageEntry>& shippedEntries()
 
 // The files that a tree must hold after an installation: exactly the package's, and
 // the record of them.
-TreeSnapshot expectedFiles(PackageTree tree)
+TreeSnapshot expectedFiles(PackageTree tree, const std::vector<KeptBesideName>& keptBeside = {})
 {
     TreeSnapshot files;
-    files[installRecordRelativePath(tree)] = contentSnapshot(formatInstallRecord(installRecordOf(shippedEntries(), tree)));
+    InstallRecord record = installRecordOf(shippedEntries(), tree);
+    record.keptBeside = keptBeside;
+    files[installRecordRelativePath(tree)] = contentSnapshot(formatInstallRecord(record));
     for (const PackageEntry& entry : shippedEntries()) {
         if (isPluginEntry(entry) != (tree == PackageTree::Bundle)) continue;
         std::wstring relative = entryRelativePath(entry, tree);
@@ -186,7 +188,7 @@ TEST(InstallTransaction, ReinstallKeepsTheUsersFilesWhereTheUserPutThem)
     writeFile(locations.productFolder + L"\\README.txt", "the user's edit");
 
     ASSERT_EQ(installFailure(locations), "installed");
-    TreeSnapshot expected = expectedFiles(PackageTree::Product);
+    TreeSnapshot expected = expectedFiles(PackageTree::Product, {{"Product/README.txt", "Product/README (yours).txt"}});
     expected[L"my-notes.txt"] = contentSnapshot("a user's own file");
     expected[L"Presets\\Mine\\warm.preset"] = contentSnapshot("a user's preset");
     expected[L"README (yours).txt"] = contentSnapshot("the user's edit"); // a recorded file whose bytes the user changed

@@ -45,11 +45,23 @@ const Package& packageB()
     return b;
 }
 
+using KeptNames = std::vector<std::pair<std::wstring, std::wstring>>; // tree-relative: own name, name kept under
+
+// The record of a package's files in one tree that remembers the user's items kept beside them.
+std::string recordText(const Package& package, PackageTree tree, const KeptNames& keptBeside = {})
+{
+    InstallRecord record = installRecordOf(package.entries, tree);
+    for (const auto& [own, present] : keptBeside)
+        record.keptBeside.push_back({packageNameOf(tree, own), packageNameOf(tree, present)});
+    return formatInstallRecord(record);
+}
+
 // A package's files in one tree, and its record, plus the given user files.
-TreeSnapshot expectedTree(const Package& package, PackageTree tree, const std::map<std::wstring, std::string>& users)
+TreeSnapshot expectedTree(const Package& package, PackageTree tree, const std::map<std::wstring, std::string>& users,
+                          const KeptNames& keptBeside = {})
 {
     TreeSnapshot files;
-    files[installRecordRelativePath(tree)] = contentSnapshot(formatInstallRecord(installRecordOf(package.entries, tree)));
+    files[installRecordRelativePath(tree)] = contentSnapshot(recordText(package, tree, keptBeside));
     for (const PackageEntry& entry : package.entries) {
         if (treeOf(entry.name) != tree) continue;
         std::wstring relative = entryRelativePath(entry, tree);
@@ -150,7 +162,7 @@ TEST(UpdateOwnership, UpdatesRepairsAndDowngradesKeepExactlyTheUsersFiles)
         InstallOutcome outcome;
         ASSERT_EQ(installFailure(*c.to, locations, realFileOperations(), &outcome), "installed");
         EXPECT_EQ(filesOnly(snapshotTree(locations.productFolder)),
-                  expectedTree(*c.to, PackageTree::Product, plus(usersProduct, c.productKept)));
+                  expectedTree(*c.to, PackageTree::Product, plus(usersProduct, c.productKept), c.keptBeside));
         EXPECT_EQ(filesOnly(snapshotTree(locations.bundleFolder)),
                   expectedTree(*c.to, PackageTree::Bundle, plus(usersBundle, c.bundleKept)));
         EXPECT_TRUE(workingFolders(scratch).empty());
@@ -159,10 +171,44 @@ TEST(UpdateOwnership, UpdatesRepairsAndDowngradesKeepExactlyTheUsersFiles)
             EXPECT_EQ(outcome.keptBeside[i].original, appendPath(locations.productFolder, c.keptBeside[i].first));
             EXPECT_EQ(outcome.keptBeside[i].keptAs, appendPath(locations.productFolder, c.keptBeside[i].second));
         }
-        // The new record describes exactly the new package.
+        // The new record describes exactly the new package, and remembers whose names were taken.
         const auto record = readInstallRecord(locations.productFolder, PackageTree::Product);
         ASSERT_TRUE(record.has_value());
-        EXPECT_EQ(formatInstallRecord(*record), formatInstallRecord(installRecordOf(c.to->entries, PackageTree::Product)));
+        EXPECT_EQ(formatInstallRecord(*record), recordText(*c.to, PackageTree::Product, c.keptBeside));
+    }
+}
+
+// A user's item kept beside a package file of its name keeps that one derived name
+// while the package ships the file, and gets its own name back in the run that drops it.
+TEST(UpdateOwnership, AnItemKeptBesideGetsItsOwnNameBackOnceItIsFree)
+{
+    ScratchFolder scratch;
+    const InstallLocations locations = locationsIn(scratch);
+    ASSERT_EQ(installFailure(packageA(), locations), "installed");
+    writeAll(locations.productFolder, {{L"CHANGES.txt", "my changes"}, {L"Notes\\CHANGES.txt", "deeper"}});
+    struct Step {
+        const char* title;
+        const Package* package;
+        std::map<std::wstring, std::string> users;
+        KeptNames keptBeside;
+    };
+    const std::map<std::wstring, std::string> ownNames = {{L"CHANGES.txt", "my changes"},
+                                                          {L"Notes\\CHANGES.txt", "deeper"}};
+    const std::map<std::wstring, std::string> keptBeside = {{L"CHANGES (yours).txt", "my changes"},
+                                                            {L"Notes\\CHANGES.txt", "deeper"}};
+    const Step steps[] = {
+        {"update to B, which ships CHANGES.txt", &packageB(), keptBeside, {{L"CHANGES.txt", L"CHANGES (yours).txt"}}},
+        {"repair B: the same derived name, no second one", &packageB(), keptBeside,
+         {{L"CHANGES.txt", L"CHANGES (yours).txt"}}},
+        {"downgrade to A, which does not ship it", &packageA(), ownNames, {}},
+        {"update to B again", &packageB(), keptBeside, {{L"CHANGES.txt", L"CHANGES (yours).txt"}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        ASSERT_EQ(installFailure(*step.package, locations), "installed");
+        EXPECT_EQ(filesOnly(snapshotTree(locations.productFolder)),
+                  expectedTree(*step.package, PackageTree::Product, step.users, step.keptBeside));
+        EXPECT_TRUE(workingFolders(scratch).empty());
     }
 }
 
