@@ -34,8 +34,9 @@ contents=$build/generated/package-contents
 shipped=$(du -sb --apparent-size "$contents" | cut -f1)
 if wanted 1 || wanted 2 || wanted 3 || wanted 7 || wanted 8 || wanted 9; then
 filler=$(( (67108864 - shipped) / 2 ))
-{ cat /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.dll | head -c $((filler * 3 / 4))
-  cat /usr/share/common-licenses/* /usr/share/doc/*/copyright 2>/dev/null | head -c $((filler / 4)); } >"$scratch/a.bin"
+# head ends each cat early: the pipe's SIGPIPE is expected there.
+{ cat /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.dll | head -c $((filler * 3 / 4)) || true
+  cat /usr/share/common-licenses/* /usr/share/doc/*/copyright 2>/dev/null | head -c $((filler / 4)) || true; } >"$scratch/a.bin"
 python3 - "$scratch/b.bin" "$filler" <<'PY'
 import array, math, random, sys
 random.seed(7)

@@ -4,7 +4,7 @@
 # machine has not built, --lang over the locale, unknown tags refused with 1639, quiet
 # output and the log in English, the language recorded in the uninstall entry and spoken
 # by the uninstaller and by the elevated copy. Screenshots of each page in German and
-# Japanese show text inside the page's boxes and none in its margins.
+# Japanese show text inside each of the page's boxes and none outside them.
 source "$(dirname "$0")/lib.sh"
 trap 'remove_installation; cleanup' EXIT
 remove_installation
@@ -42,28 +42,47 @@ expect_names() { # description text...
         grep -qxF -- "$text" <<<"$names" && pass || fail "$description: [$text] not among [$names]"
     done
 }
-# Text pixels (bright or accent) in the headline's box, and none in the margins where no
-# text belongs: right of the content, and between the footer's line and the buttons' row
-# right of the footer's texts.
-expect_text_inside() { # description screenshot
-    local inside right
-    inside=$(bright_pixels "$2" "$headline_x" "$headline_y" "$headline_width" "$headline_height" 180)
-    right=$(bright_pixels "$2" 752 110 26 370 120)
-    ((inside > 150)) && pass || fail "$1: only $inside text pixels in the headline"
-    expect_eq "$1: text pixels right of the content" "$right" 0
+# The page's boxes in the language, as the program measures and places them (render_pages
+# --boxes): every box that holds a text shows text pixels, and nothing bright (text, or the
+# accent of a control) stands outside the boxes, a focus ring's width around them aside.
+expect_text_in_boxes() { # description screenshot boxes-file
+    local kind x y w h inside outside draw=()
+    while read -r kind x y w h; do
+        draw+=(-draw "rectangle $((x - 6)),$((y - 6)) $((x + w + 5)),$((y + h + 5))")
+        case $kind in
+        headline | text | result | checkbox | back | primary | card)
+            inside=$(bright_pixels "$2" "$x" "$y" "$w" "$h" 150)
+            ((inside > 10)) && pass || fail "$1: no text in the $kind box at $x,$y ${w}x$h ($inside pixels)"
+            ;;
+        esac
+    done < <(tr -d '\r' <"$3")
+    outside=$(convert "$2" -fill black "${draw[@]}" -channel RGB -separate -evaluate-sequence max -threshold 47% \
+        -format "%[fx:round(mean*w*h)]" info:)
+    expect_eq "$1: text pixels outside the page's boxes" "$outside" 0
 }
-walk_pages() { # language screenshot-prefix
-    local id=$1 prefix=$2
+walk_pages() { # window language screenshot-prefix
+    local id=$1 boxes=$scratch/boxes/$2 prefix=$3
+    mkdir -p "$boxes"
+    "$wine" "$helpers/render_pages.exe" --lang "$2" --boxes "$(winpath "$boxes")" >/dev/null 2>&1 || fail "render_pages --boxes $2"
     screenshot "$id" "$prefix-1-welcome.png"
-    expect_text_inside "$prefix welcome" "$prefix-1-welcome.png"
+    expect_text_in_boxes "$prefix welcome" "$prefix-1-welcome.png" "$boxes/1-welcome.boxes"
     press "$id" Return
     sleep 0.5
     screenshot "$id" "$prefix-2-licence.png"
-    expect_text_inside "$prefix licence" "$prefix-2-licence.png"
+    expect_text_in_boxes "$prefix licence" "$prefix-2-licence.png" "$boxes/2-licence.boxes"
     press "$id" space Return
     sleep 0.5
     screenshot "$id" "$prefix-3-ready.png"
-    expect_text_inside "$prefix ready" "$prefix-3-ready.png"
+    expect_text_in_boxes "$prefix ready" "$prefix-3-ready.png" "$boxes/3-ready.boxes"
+}
+# From the Ready page: installs, and checks the Finished page as the program places it.
+finish_pages() { # window language screenshot-prefix
+    local id=$1 boxes=$scratch/boxes/$2 prefix=$3
+    press "$id" Return
+    for _ in $(seq 1 150); do probe names | grep -qxF "$4" && break; sleep 0.2; done
+    sleep 1 # the page's first frames
+    screenshot "$id" "$prefix-5-finished.png"
+    expect_text_in_boxes "$prefix finished" "$prefix-5-finished.png" "$boxes/5-finished.boxes"
 }
 
 # ---- every page of every language, and of the pseudo-language, drawn off-screen
@@ -86,17 +105,21 @@ expect_eq "German welcome: the background above the headline as in English" \
 id=$(open_wizard de_DE.UTF-8) || fail "German: no window"
 expect_names "German" "ElvaraSound · Setup" "Willkommen · ElvaraSound Setup" "Ihr Master-Bus. Aufgewertet." \
     "Weiter" "Drücken"
-walk_pages "$id" "$pictures/de"
+walk_pages "$id" de "$pictures/de"
 expect_names "German Ready page" "Bereit · ElvaraSound Setup" "Zurück" "Installieren" \
     "Nur für mich installieren (keine Administratorrechte nötig)"
+finish_pages "$id" de "$pictures/de" "Abgeschlossen · ElvaraSound Setup"
 close_wizard "$id"
+remove_installation
 
 # ---- Japanese from the locale, drawn with a Japanese font
 id=$(open_wizard ja_JP.UTF-8) || fail "Japanese: no window"
 expect_names "Japanese" "ElvaraSound · セットアップ" "ようこそ · ElvaraSound セットアップ" "マスターバスを、次のレベルへ。" "続行"
-walk_pages "$id" "$pictures/ja"
+walk_pages "$id" ja "$pictures/ja"
 expect_names "Japanese Ready page" "準備完了 · ElvaraSound セットアップ" "戻る" "インストール"
+finish_pages "$id" ja "$pictures/ja" "完了 · ElvaraSound セットアップ"
 close_wizard "$id"
+remove_installation
 
 # ---- a locale that this machine has not built: English
 id=$(open_wizard sv_SE.UTF-8) || fail "unbuilt locale: no window"
