@@ -75,8 +75,15 @@ if wanted 1; then
     (cd "$contents" && find . -type f -print0 | sort -z | xargs -0 cat) >>"$scratch/decoded.bin"
     verify_ms=$(best_of_3 "$wine" "$large_exe" --verify-only)
     hash_ms=$(best_of_3 "$wine" "$build/bench/bench_hash_reference.exe" "$(winpath "$scratch/decoded.bin")")
+    # Throughput is the work's: each program's start and exit under Wine (ours printing its
+    # version, the reference hashing an empty file) is measured alike and taken off.
+    : >"$scratch/empty.bin"
+    verify_start_ms=$(best_of_3 "$wine" "$large_exe" --version)
+    hash_start_ms=$(best_of_3 "$wine" "$build/bench/bench_hash_reference.exe" "$(winpath "$scratch/empty.bin")")
     echo "1. verification of $((decoded_bytes / 1048576)) MiB decoded ($((package_bytes / 1048576)) MiB stored): --verify-only ${verify_ms} ms," \
-         "BCryptHash of the decoded bytes on one core ${hash_ms} ms; throughput ratio $(ratio "$hash_ms" "$verify_ms") (target >= 3)"
+         "BCryptHash of the decoded bytes on one core ${hash_ms} ms; starting and ending each program ${verify_start_ms} and" \
+         "${hash_start_ms} ms; throughput ratio $(ratio $((hash_ms - hash_start_ms)) $((verify_ms - verify_start_ms)))" \
+         "(whole processes $(ratio "$hash_ms" "$verify_ms")) (target >= 3)"
 fi
 
 # 2. Installation: the transaction against plain CreateFileW / WriteFile / FlushFileBuffers.

@@ -76,4 +76,21 @@ quiet_install "update after the downgrade" "$setup_b"
 expect_installed "update after the downgrade" "$b_contents" MyNotes.txt PRIVACY.txt "bundle:$user_preset"
 expect_eq "update after the downgrade: the user's PRIVACY.txt" "$(cat "$product_dir/PRIVACY.txt")" "my own PRIVACY.txt"
 uninstall_keeps_only "uninstall after the downgrade" MyNotes.txt PRIVACY.txt
+
+# ---- over an installation made by the first package format (uncompressed, ASCII names):
+# the 1.3.3 installer built from the release that shipped that format (tests/data/README.md)
+remove_installation
+first_format=$scratch/first-format-setup.exe
+xz -dc "$(dirname "$0")/../data/first-format-1.3.3-setup.exe.xz" >"$first_format"
+quiet_install "first format" "$first_format"
+grep -qx 'ElvaraSound installation record 1' "$product_dir/elvara-installed-files.txt" && pass \
+    || fail "first format: no installation record"
+add_user_files CHANGES.txt
+quiet_install "update over the first format" "$setup_b"
+expect_installed "update over the first format" "$b_contents" MyNotes.txt "CHANGES (yours).txt" "bundle:$user_preset"
+expect_eq "update over the first format: the preset inside the bundle kept" "$(cat "$bundle_dir/$user_preset")" "my preset"
+run_capture "verify after the update over the first format" "$setup_b" --verify-only
+expect_eq "verify after the update over the first format: exit code" \
+    "$(cat "$scratch/verify after the update over the first format.rc")" 0
+uninstall_keeps_only "uninstall after the update over the first format" MyNotes.txt CHANGES.txt
 finish
