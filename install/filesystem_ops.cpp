@@ -39,9 +39,8 @@ bool meansNotFound(DWORD errorCode) noexcept
 
 FilesystemFailure::FilesystemFailure(const char* operation, DWORD errorCode, const std::wstring& path1,
                                      const std::wstring& path2)
-    : std::filesystem::filesystem_error(operation, std::filesystem::path(path1), std::filesystem::path(path2),
-                                        std::error_code(static_cast<int>(errorCode), std::system_category())),
-      operation_(operation), text_(failureText(operation, errorCode, path1, path2)), errorCode_(errorCode)
+    : std::system_error(static_cast<int>(errorCode), std::system_category(), operation), operation_(operation),
+      text_(failureText(operation, errorCode, path1, path2)), errorCode_(errorCode), path1_(path1), path2_(path2)
 {
 }
 

@@ -1,30 +1,37 @@
 #pragma once
-// The three filesystem operations whose failures carry the Windows error code and
-// the system's own description of it, done with Win32 directly.
+// Filesystem operations whose failures carry the Windows error code and the system's
+// own description of it, done with Win32 directly, and the transaction's file
+// operations that tests can make fail.
 #include "install/install_record_format.h"
 #include "install/verified_removal.h"
 #include "package/byte_view.h"
 
 #include <windows.h>
 
-#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace elvara {
 
-// what() is: operation ": " description ": " "path1" [", " "path2"].
-class FilesystemFailure : public std::filesystem::filesystem_error {
+// what() is: operation ": " description ": " "path1" [", " "path2"]. The paths stay
+// UTF-16 strings: std::filesystem::path would pull the C++ library's locales into the
+// executable (about half a megabyte) for nothing that the installer reads.
+class FilesystemFailure : public std::system_error {
 public:
     FilesystemFailure(const char* operation, DWORD errorCode, const std::wstring& path1,
                       const std::wstring& path2 = {});
     const char* what() const noexcept override { return text_.c_str(); }
     DWORD errorCode() const noexcept { return errorCode_; }
     const std::string& operation() const noexcept { return operation_; }
+    const std::wstring& path1() const noexcept { return path1_; }
+    const std::wstring& path2() const noexcept { return path2_; }
 
 private:
     std::string operation_;
     std::string text_;
     DWORD errorCode_;
+    std::wstring path1_;
+    std::wstring path2_;
 };
 
 // The system message table's text for a Windows error code, as UTF-8, without

@@ -390,10 +390,10 @@ InstallOutcome installPackage(const std::vector<PackageEntry>& entries, const In
             // The held folder is the install folder: the one moved aside, or the place
             // where a staged folder was to go.
             if (failure.operation() == "rename" && meansHeldByAnotherProgram(failure.errorCode())) {
-                const std::wstring to = failure.path2().wstring();
+                const std::wstring to = failure.path2();
                 const bool intoPlace = sameLocation(to, locations.bundleFolder) || sameLocation(to, locations.productFolder);
                 heldFolderText = failure.what() +
-                                 heldFolderAdvice(intoPlace ? to : failure.path1().wstring(), failure.errorCode(), "Setup");
+                                 heldFolderAdvice(intoPlace ? to : failure.path1(), failure.errorCode(), "Setup");
             }
         } catch (const std::exception& failure) {
             event_log::writeFailure("installation", failure);
