@@ -42,10 +42,15 @@ struct Carrier {
     }
 
     // The item's own name: remembered when an earlier run kept it beside a package file.
+    // Only while nothing of the user's stands at that name in the old folder too, so
+    // that two of their items never swap names.
     std::wstring ownNameOf(const std::wstring& from, const std::wstring& name) const
     {
         const auto found = ownNames.find(relativePathKey(from));
-        return found == ownNames.end() ? name : found->second;
+        if (found == ownNames.end()) return name;
+        const std::wstring own = appendPath(splitLeaf(from).first, found->second);
+        if (inspectEntry(appendPath(fromRoot, own)) != EntryKind::Absent && !ours.isOurs(own)) return name;
+        return found->second;
     }
 
     bool stopped() const { return stopAtFailure && result.failure.has_value(); }
@@ -106,7 +111,7 @@ struct Carrier {
         if (beforeCarry && !beforeCarry({from, *to})) return fail(source, ERROR_WRITE_FAULT);
         const DWORD error = operations.moveWithoutReplacing(source, appendPath(toRoot, *to));
         if (error != ERROR_SUCCESS) return fail(source, error);
-        result.carried.push_back({from, *to, ownName == name ? from : appendPath(splitLeaf(from).first, ownName)});
+        result.carried.push_back({from, *to, ownName == name ? from : appendPath(toFolder, ownName)});
         rememberKeptBeside(toFolder, ownName, *to);
     }
 

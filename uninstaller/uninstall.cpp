@@ -99,9 +99,9 @@ bool holdsWork(const TreeLayout& layout, const TreeSurvey& survey, const std::ws
     return false;
 }
 
-// A user's item that an update kept beside a package file of its own name gets that
-// name back once the package file is gone. A link is renamed only where the system
-// renames the link apart from what it leads to.
+// A user's file or folder that an update kept beside a package file of its own name
+// gets that name back once the package file is gone. A link keeps its derived name: at
+// a name that the record lists, later runs would take it for a link in the package's place.
 // Returns the layout without the names given back: the user's items stand there now.
 TreeLayout giveNamesBack(TreeLayout layout, PackageTree tree)
 {
@@ -111,9 +111,7 @@ TreeLayout giveNamesBack(TreeLayout layout, PackageTree tree)
         const std::wstring present = appendPath(layout.folder, kept.present);
         const std::wstring own = appendPath(layout.folder, kept.own);
         const EntryKind kind = inspectEntry(present);
-        if (kind == EntryKind::Absent || inspectEntry(own) != EntryKind::Absent ||
-            (kind == EntryKind::Link && !isLinkApartFromItsTarget(present)))
-            continue;
+        if ((kind != EntryKind::File && kind != EntryKind::Folder) || inspectEntry(own) != EntryKind::Absent) continue;
         if (realFileOperations().moveWithoutReplacing(present, own) != ERROR_SUCCESS) continue;
         event_log::write(L"gave back its own name: " + present + L" is now " + own);
         std::erase_if(layout.packageFiles, [&](const std::wstring& file) { return sameLocation(file, own); });

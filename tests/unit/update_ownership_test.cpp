@@ -191,6 +191,7 @@ TEST(UpdateOwnership, AnItemKeptBesideGetsItsOwnNameBackOnceItIsFree)
         const Package* package;
         std::map<std::wstring, std::string> users;
         KeptNames keptBeside;
+        std::map<std::wstring, std::string> editedBefore; // by the user, before the step
     };
     const std::map<std::wstring, std::string> ownNames = {{L"CHANGES.txt", "my changes"},
                                                           {L"Notes\\CHANGES.txt", "deeper"}};
@@ -202,9 +203,15 @@ TEST(UpdateOwnership, AnItemKeptBesideGetsItsOwnNameBackOnceItIsFree)
          {{L"CHANGES.txt", L"CHANGES (yours).txt"}}},
         {"downgrade to A, which does not ship it", &packageA(), ownNames, {}},
         {"update to B again", &packageB(), keptBeside, {{L"CHANGES.txt", L"CHANGES (yours).txt"}}},
+        // The package's CHANGES.txt edited: the user's too. Neither of the two takes the other's name.
+        {"downgrade to A after editing the package's file", &packageA(),
+         {{L"CHANGES.txt", "edited"}, {L"CHANGES (yours).txt", "my changes"}, {L"Notes\\CHANGES.txt", "deeper"}},
+         {},
+         {{L"CHANGES.txt", "edited"}}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.title);
+        writeAll(locations.productFolder, step.editedBefore);
         ASSERT_EQ(installFailure(*step.package, locations), "installed");
         EXPECT_EQ(filesOnly(snapshotTree(locations.productFolder)),
                   expectedTree(*step.package, PackageTree::Product, step.users, step.keptBeside));
