@@ -63,6 +63,12 @@ std::wstring appendPath(std::wstring_view folder, std::wstring_view relative)
     return joined;
 }
 
+std::wstring leafOf(std::wstring_view path)
+{
+    const LexedPath lexed = lexPath(path);
+    return lexed.components.empty() ? std::wstring() : lexed.components.back();
+}
+
 std::wstring parentPath(std::wstring_view path)
 {
     std::size_t end = path.size();

@@ -18,6 +18,9 @@ LexedPath lexPath(std::wstring_view path);
 // A backslash goes between the parts unless the first already ends in a separator.
 std::wstring appendPath(std::wstring_view folder, std::wstring_view relative);
 
+// The last component; empty when there is none.
+std::wstring leafOf(std::wstring_view path);
+
 // Everything before the last run of separators; empty when there is none.
 std::wstring parentPath(std::wstring_view path);
 

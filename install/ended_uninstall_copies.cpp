@@ -2,12 +2,14 @@
 
 #include "base/event_log.h"
 #include "base/path_text.h"
+#include "base/user_temporary_folder.h"
+#include "install/entry_inspection.h"
 #include "install/folder_tree.h"
+#include "install/run_token.h"
 #include "install/verified_removal.h"
 
 #include <windows.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace elvara {
@@ -15,20 +17,7 @@ namespace elvara {
 bool isUninstallCopyFolderName(std::wstring_view name) noexcept
 {
     if (!name.starts_with(uninstallCopyFolderPrefix)) return false;
-    const std::wstring_view token = name.substr(uninstallCopyFolderPrefix.size());
-    return token.size() == 16 && std::all_of(token.begin(), token.end(), [](wchar_t c) {
-               return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
-           });
-}
-
-std::wstring userTemporaryFolder()
-{
-    wchar_t buffer[MAX_PATH + 2] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-    if (length == 0 || length > MAX_PATH) return {};
-    std::wstring temporary(buffer, length);
-    while (temporary.size() > 3 && isPathSeparator(temporary.back())) temporary.pop_back();
-    return temporary;
+    return isRunToken(name.substr(uninstallCopyFolderPrefix.size()));
 }
 
 void removeEndedUninstallCopies() noexcept

@@ -2,6 +2,7 @@
 
 #include "base/path_text.h"
 #include "base/unique_handle.h"
+#include "install/entry_inspection.h"
 #include "install/verified_removal.h"
 
 namespace elvara {
@@ -65,11 +66,6 @@ std::optional<FolderLeft> removeEmptyTree(const std::wstring& root, FileOperatio
     } catch (...) {
         return FolderLeft{root, ERROR_OUTOFMEMORY};
     }
-}
-
-bool meansHeldByAnotherProgram(DWORD error) noexcept
-{
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
 
 } // namespace elvara

@@ -30,8 +30,4 @@ struct FolderLeft {
 // folder that cannot go (a window open in it, say) and names it.
 std::optional<FolderLeft> removeEmptyTree(const std::wstring& root, FileOperations& operations) noexcept;
 
-// Whether a failed rename or delete means that another program holds the entry (on
-// Windows, a folder that is a process's current folder refuses with access denied).
-bool meansHeldByAnotherProgram(DWORD error) noexcept;
-
 } // namespace elvara

@@ -2,12 +2,19 @@
 
 #include "base/event_log.h"
 #include "base/failure.h"
+#include "base/file_identity.h"
 #include "base/path_text.h"
 #include "base/unique_handle.h"
+#include "install/entry_inspection.h"
+#include "install/held_folder_texts.h"
+#include "install/in_use.h"
 #include "install/module_holders.h"
 #include "install/ownership.h"
+#include "install/package_file_removal.h"
 #include "install/path_safety.h"
 #include "install/recovery.h"
+#include "install/run_log.h"
+#include "install/run_token.h"
 #include "install/swap_uninstaller.h"
 #include "install/user_file_carry.h"
 #include "install/verified_removal.h"
@@ -33,16 +40,8 @@ void ensurePluginNotInUse(const std::wstring& bundleFolder)
     const std::wstring module =
         appendPath(bundleFolder, utf8ToWide(package_format::treeRelativeName(package_format::pluginModuleName)));
     ensureSafeInstallPath(module);
-    const ModuleUse use = moduleUse(module);
-    if (use == ModuleUse::Absent) return; // nothing that a host could hold; installing repairs the bundle
-    if (use == ModuleUse::ReadOnly) {
-        // No write probe on a read-only file: at least nobody may hold it open.
-        UniqueFile exclusive(CreateFileW(extendedLengthPath(module).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-        failIf(!exclusive, pluginInUseText);
-        return;
-    }
-    if (use == ModuleUse::Free) return;
+    // Absent: nothing that a host could hold; installing repairs the bundle.
+    if (moduleUse(module) != ModuleUse::InUse) return;
     // The fixed sentence first; then, where the system can tell, who holds the module.
     const std::string holders = printablePath(holdersSentence(applicationsHolding(module)));
     event_log::write("the plug-in module is in use: " + printablePath(module) + holders);
@@ -141,7 +140,7 @@ void rememberKeptBeside(const std::wstring& stagingRoot, PackageTree tree, const
 std::string carryFailureText(const CarryFailure& failure)
 {
     const std::string path = printablePath(failure.path);
-    if (failure.error == ERROR_SHARING_VIOLATION || failure.error == ERROR_LOCK_VIOLATION)
+    if (meansInUse(failure.error))
         return "Your file " + path +
                " is in use by another program, so it cannot be kept in the updated installation." +
                printablePath(holdersSentence(applicationsHolding(failure.path))) +
@@ -281,6 +280,173 @@ TreeSwap treeSwap(PackageTree tree, const std::wstring& installFolder, const std
     return swap;
 }
 
+// An empty folder is nobody's; it is taken over only once both folders are known to be
+// fit, so that a refusal changes nothing.
+void takeOverOrRefuseInstallFolders(Transaction& transaction)
+{
+    std::vector<TreeSwap*> emptyFolders;
+    for (TreeSwap* swap : {&transaction.bundle, &transaction.product})
+        if (swap->existed && holdsNoFiles(swap->installFolder) && !isOwnedFolder(swap->installFolder, swap->tree))
+            emptyFolders.push_back(swap);
+    const auto isForeign = [&](TreeSwap& swap) {
+        return swap.existed && std::find(emptyFolders.begin(), emptyFolders.end(), &swap) == emptyFolders.end() &&
+               !isOwnedFolder(swap.installFolder, swap.tree);
+    };
+    if (isForeign(transaction.bundle))
+        fail("The existing ElvaraSound VST3 folder was not created by this installer. It will not be overwritten.");
+    if (isForeign(transaction.product))
+        fail("The existing product folder is not an ElvaraSound installation. It will not be overwritten.");
+    for (TreeSwap* swap : emptyFolders) swap->existed = !takeOverEmptyFolder(swap->installFolder, transaction.operations);
+}
+
+void stageFiles(Transaction& transaction, const std::wstring& token, const ProgressCallback& progress)
+{
+    event_log::Phase staging("staging");
+    for (const TreeSwap* swap : {&transaction.bundle, &transaction.product}) {
+        startRunNote(swap->staging, swap->tree, token);
+        writeInstallRecord(swap->staging, swap->tree, transaction.entries, transaction.operations);
+    }
+    const auto total = static_cast<std::uint32_t>(transaction.entries.size());
+    std::uint32_t written = 0;
+    FrameDecoder decoder;
+    for (const PackageEntry& entry : transaction.entries) {
+        const PackageTree tree = treeOf(entry.name);
+        const std::wstring file = appendPath(transaction.of(tree).staging, entryRelativePath(entry, tree));
+        ensureSafeInstallPath(file);
+        createDirectories(parentPath(file));
+        writeStagedEntry(file, entry, decoder, transaction.operations);
+        ++written;
+        progress(10 + written * 70 / total);
+    }
+    staging.succeeded();
+}
+
+void carryUserItemsIntoStaging(Transaction& transaction)
+{
+    event_log::Phase carry("carrying the user's files");
+    for (TreeSwap* swap : {&transaction.bundle, &transaction.product}) {
+        if (!swap->existed) continue;
+        const TreeOwnership previous =
+            TreeOwnership::installedIn(swap->installFolder, swap->tree, runningPackageRecord(transaction.entries));
+        // Each item is noted before it moves, so that a run that is never finished
+        // gives every item its own name back.
+        const auto note = [swap](const CarriedItem& item) {
+            return noteCarried(swap->staging, swap->tree, {item.to, item.from});
+        };
+        swap->carried = carryUserItems(swap->installFolder, swap->staging, previous, transaction.operations, true, note);
+        logCarried("carry", swap->installFolder, swap->staging, swap->carried);
+        if (swap->carried.failure) fail(carryFailureText(*swap->carried.failure).c_str());
+        rememberKeptBeside(swap->staging, swap->tree, transaction.entries, swap->carried.keptBeside,
+                           transaction.operations);
+    }
+    carry.succeeded();
+}
+
+void swapFolders(Transaction& transaction, std::optional<SwapUninstaller>& swapUninstaller)
+{
+    event_log::Phase swap("swap");
+    if (swapUninstaller) swapUninstaller->prepare();
+    for (TreeSwap* tree : {&transaction.bundle, &transaction.product}) {
+        if (!tree->existed) continue;
+        transaction.operations.rename(tree->installFolder, tree->rollback);
+        tree->movedAside = true;
+    }
+    for (TreeSwap* tree : {&transaction.bundle, &transaction.product}) {
+        createDirectories(parentPath(tree->installFolder)); // the VST3 folder may not exist yet
+        transaction.operations.rename(tree->staging, tree->installFolder);
+        tree->inPlace = true;
+    }
+    if (swapUninstaller) swapUninstaller->settle();
+    swap.succeeded();
+}
+
+// Called from a catch block: the failure in flight is logged, the transaction rolled
+// back, and the failure raised again with what the user needs to know added.
+[[noreturn]] void rollBackAndRethrow(Transaction& transaction, std::optional<SwapUninstaller>& swapUninstaller,
+                                     const InstallLocations& locations)
+{
+    std::string heldFolderText;
+    try {
+        throw;
+    } catch (const FilesystemFailure& failure) {
+        event_log::writeFailure("installation", failure);
+        // The held folder is the install folder: the one moved aside, or the place
+        // where a staged folder was to go.
+        if (failure.operation() == "rename" && meansHeldByAnotherProgram(failure.errorCode())) {
+            const std::wstring to = failure.path2();
+            const bool intoPlace = sameLocation(to, locations.bundleFolder) || sameLocation(to, locations.productFolder);
+            heldFolderText =
+                failure.what() + heldFolderAdvice(intoPlace ? to : failure.path1(), failure.errorCode(), "Setup");
+        }
+    } catch (const std::exception& failure) {
+        event_log::writeFailure("installation", failure);
+    } catch (...) {
+    }
+    const std::vector<NotPutBack> notPutBack = transaction.rollback(); // a failed rename back replaces the first failure
+    if (swapUninstaller) swapUninstaller->undo();
+    if (notPutBack.empty()) {
+        if (!heldFolderText.empty()) fail(heldFolderText.c_str());
+        throw;
+    }
+    std::string text;
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        text = heldFolderText.empty() ? failure.what() : heldFolderText;
+    } catch (...) {
+        text = "The installation failed.";
+    }
+    fail((text + notPutBackText(notPutBack)).c_str());
+}
+
+InstallOutcome cleanUp(Transaction& transaction)
+{
+    InstallOutcome outcome;
+    event_log::Phase cleanUp("clean-up");
+    // The run is done: its notes go first, so that the new folders are the installation.
+    for (const TreeSwap* swap : {&transaction.product, &transaction.bundle})
+        removeRunNote(swap->installFolder, swap->tree, "clean-up", transaction.operations);
+    for (const TreeSwap* swap : {&transaction.product, &transaction.bundle}) {
+        for (const CarriedItem& item : swap->carried.carried) {
+            if (item.own == item.to || ownNameGivenBack(swap->installFolder, item, transaction.operations)) continue;
+            // An item that keeps the derived name an earlier run gave it was told of then.
+            if (item.to != item.from)
+                outcome.keptBeside.push_back(
+                    {appendPath(swap->installFolder, item.own), appendPath(swap->installFolder, item.to)});
+        }
+        if (swap->movedAside)
+            // Judged again by its bytes: a file held without sharing while the carry
+            // judged it may have been changed since.
+            clearWorkingFolder(swap->rollback,
+                               TreeOwnership::installedIn(swap->rollback, swap->tree,
+                                                          runningPackageRecord(transaction.entries)),
+                               swap->tree, swap->installFolder, "clean-up", transaction.operations);
+    }
+    cleanUp.succeeded();
+    return outcome;
+}
+
+// Success means clean: every module set aside and every working folder that still
+// stands is named, with what it holds.
+void nameWhatStayedAside(const Transaction& transaction, const InstallLocations& locations, InstallOutcome& outcome)
+{
+    for (const TreeSwap* swap : {&transaction.bundle, &transaction.product})
+        for (const std::wstring& relative : swap->carried.setAside) {
+            const std::wstring now = appendPath(swap->rollback, relative);
+            event_log::write("the user's plug-in module " + printablePath(appendPath(swap->installFolder, relative)) +
+                             " was set aside: " + printablePath(now));
+            outcome.modulesSetAside.push_back({appendPath(swap->installFolder, relative), now});
+        }
+    for (const InterruptedRunFolder& left : interruptedRunFolders(runningPackageRecord(transaction.entries), locations)) {
+        event_log::write("left behind for the next run: " + printablePath(left.path));
+        if (left.holdsOurs)
+            outcome.workingFoldersLeft.push_back(left.path);
+        else if (std::none_of(outcome.modulesSetAside.begin(), outcome.modulesSetAside.end(),
+                              [&](const KeptBeside& module) { return isInside(module.keptAs, left.path); }))
+            outcome.userItemsLeftIn.push_back(left.path);
+    }
+}
+
 } // namespace
 
 std::uint64_t packageBytes(const std::vector<PackageEntry>& entries) noexcept
@@ -302,7 +468,7 @@ InstallOutcome installPackage(const std::vector<PackageEntry>& entries, const In
     ensureSafeInstallPath(locations.bundleFolder);
     ensureSafeInstallPath(locations.productFolder);
     recoverInterruptedRuns(entries, locations, operations);
-    const std::wstring token = utf8ToWide(toLowerHex(randomBytes(8)));
+    const std::wstring token = newRunToken();
     Transaction transaction{entries, operations, treeSwap(PackageTree::Bundle, locations.bundleFolder, token),
                             treeSwap(PackageTree::Product, locations.productFolder, token)};
     std::optional<SwapUninstaller> swapUninstaller;
@@ -311,153 +477,20 @@ InstallOutcome installPackage(const std::vector<PackageEntry>& entries, const In
         swapUninstaller.emplace(locations, token,
                                 appendPath(transaction.product.staging, entryRelativePath(*uninstaller, PackageTree::Product)),
                                 packageBytes(entries));
-    // An empty folder is nobody's; it is taken over only once both folders are known to
-    // be fit, so that a refusal changes nothing.
-    std::vector<TreeSwap*> emptyFolders;
-    for (TreeSwap* swap : {&transaction.bundle, &transaction.product})
-        if (swap->existed && holdsNoFiles(swap->installFolder) &&
-            !isOwnedFolder(swap->installFolder, swap->tree))
-            emptyFolders.push_back(swap);
-    const auto isEmpty = [&](const TreeSwap& swap) {
-        return std::find(emptyFolders.begin(), emptyFolders.end(), &swap) != emptyFolders.end();
-    };
-    if (transaction.bundle.existed && !isEmpty(transaction.bundle) && !isOwnedFolder(locations.bundleFolder, PackageTree::Bundle))
-        fail("The existing ElvaraSound VST3 folder was not created by this installer. It will not be overwritten.");
-    if (transaction.product.existed && !isEmpty(transaction.product) && !isOwnedFolder(locations.productFolder, PackageTree::Product))
-        fail("The existing product folder is not an ElvaraSound installation. It will not be overwritten.");
-    for (TreeSwap* swap : emptyFolders) swap->existed = !takeOverEmptyFolder(swap->installFolder, operations);
-
+    takeOverOrRefuseInstallFolders(transaction);
     try {
         if (transaction.bundle.existed) ensurePluginNotInUse(locations.bundleFolder);
-
-        event_log::Phase staging("staging");
-        for (const TreeSwap* swap : {&transaction.bundle, &transaction.product}) {
-            startRunNote(swap->staging, swap->tree, token);
-            writeInstallRecord(swap->staging, swap->tree, entries, operations);
-        }
-        const auto total = static_cast<std::uint32_t>(entries.size());
-        std::uint32_t written = 0;
-        FrameDecoder decoder;
-        for (const PackageEntry& entry : entries) {
-            const PackageTree tree = treeOf(entry.name);
-            const std::wstring file = appendPath(transaction.of(tree).staging, entryRelativePath(entry, tree));
-            ensureSafeInstallPath(file);
-            createDirectories(parentPath(file));
-            writeStagedEntry(file, entry, decoder, operations);
-            ++written;
-            progress(10 + written * 70 / total);
-        }
-        staging.succeeded();
-
-        event_log::Phase carry("carrying the user's files");
-        for (TreeSwap* swap : {&transaction.bundle, &transaction.product}) {
-            if (!swap->existed) continue;
-            const TreeOwnership previous =
-                TreeOwnership::installedIn(swap->installFolder, swap->tree, runningPackageRecord(entries));
-            // Each item is noted before it moves, so that a run that is never finished
-            // gives every item its own name back.
-            const auto note = [swap](const CarriedItem& item) {
-                return noteCarried(swap->staging, swap->tree, {item.to, item.from});
-            };
-            swap->carried = carryUserItems(swap->installFolder, swap->staging, previous, operations, true, note);
-            logCarried("carry", swap->installFolder, swap->staging, swap->carried);
-            if (swap->carried.failure) fail(carryFailureText(*swap->carried.failure).c_str());
-            rememberKeptBeside(swap->staging, swap->tree, entries, swap->carried.keptBeside, operations);
-        }
-        carry.succeeded();
-
-        event_log::Phase swap("swap");
-        if (swapUninstaller) swapUninstaller->prepare();
-        for (TreeSwap* tree : {&transaction.bundle, &transaction.product}) {
-            if (!tree->existed) continue;
-            operations.rename(tree->installFolder, tree->rollback);
-            tree->movedAside = true;
-        }
-        for (TreeSwap* tree : {&transaction.bundle, &transaction.product}) {
-            createDirectories(parentPath(tree->installFolder)); // the VST3 folder may not exist yet
-            operations.rename(tree->staging, tree->installFolder);
-            tree->inPlace = true;
-        }
-        if (swapUninstaller) swapUninstaller->settle();
+        stageFiles(transaction, token, progress);
+        carryUserItemsIntoStaging(transaction);
+        swapFolders(transaction, swapUninstaller);
         progress(95);
-        swap.succeeded();
     } catch (...) {
-        std::string heldFolderText;
-        try {
-            throw;
-        } catch (const FilesystemFailure& failure) {
-            event_log::writeFailure("installation", failure);
-            // The held folder is the install folder: the one moved aside, or the place
-            // where a staged folder was to go.
-            if (failure.operation() == "rename" && meansHeldByAnotherProgram(failure.errorCode())) {
-                const std::wstring to = failure.path2();
-                const bool intoPlace = sameLocation(to, locations.bundleFolder) || sameLocation(to, locations.productFolder);
-                heldFolderText = failure.what() +
-                                 heldFolderAdvice(intoPlace ? to : failure.path1(), failure.errorCode(), "Setup");
-            }
-        } catch (const std::exception& failure) {
-            event_log::writeFailure("installation", failure);
-        } catch (...) {
-        }
-        const std::vector<NotPutBack> notPutBack = transaction.rollback(); // a failed rename back replaces the first failure
-        if (swapUninstaller) swapUninstaller->undo();
-        if (notPutBack.empty()) {
-            if (!heldFolderText.empty()) fail(heldFolderText.c_str());
-            throw;
-        }
-        std::string text;
-        try {
-            throw;
-        } catch (const std::exception& failure) {
-            text = heldFolderText.empty() ? failure.what() : heldFolderText;
-        } catch (...) {
-            text = "The installation failed.";
-        }
-        fail((text + notPutBackText(notPutBack)).c_str());
+        rollBackAndRethrow(transaction, swapUninstaller, locations);
     }
-
     // Committed: the new installation stays whatever happens; what the clean-up
     // cannot remove waits for the next run's recovery.
-    InstallOutcome outcome;
-    {
-        event_log::Phase cleanUp("clean-up");
-        // The run is done: its notes go first, so that the new folders are the installation.
-        for (const TreeSwap* swap : {&transaction.product, &transaction.bundle})
-            removeRunNote(swap->installFolder, swap->tree, "clean-up", operations);
-        for (const TreeSwap* swap : {&transaction.product, &transaction.bundle}) {
-            for (const CarriedItem& item : swap->carried.carried) {
-                if (item.own == item.to || ownNameGivenBack(swap->installFolder, item, operations)) continue;
-                // An item that keeps the derived name an earlier run gave it was told of then.
-                if (item.to != item.from)
-                    outcome.keptBeside.push_back(
-                        {appendPath(swap->installFolder, item.own), appendPath(swap->installFolder, item.to)});
-            }
-            if (swap->movedAside)
-                // Judged again by its bytes: a file held without sharing while the carry
-                // judged it may have been changed since.
-                clearWorkingFolder(swap->rollback,
-                                   TreeOwnership::installedIn(swap->rollback, swap->tree, runningPackageRecord(entries)),
-                                   swap->tree, swap->installFolder, "clean-up", operations);
-        }
-        cleanUp.succeeded();
-    }
-    for (const TreeSwap* swap : {&transaction.bundle, &transaction.product})
-        for (const std::wstring& relative : swap->carried.setAside) {
-            const std::wstring now = appendPath(swap->rollback, relative);
-            event_log::write("the user's plug-in module " + printablePath(appendPath(swap->installFolder, relative)) +
-                             " was set aside: " + printablePath(now));
-            outcome.modulesSetAside.push_back({appendPath(swap->installFolder, relative), now});
-        }
-    // Success means clean: every working folder that still stands is named, with what
-    // it holds.
-    for (const InterruptedRunFolder& left : interruptedRunFolders(runningPackageRecord(entries), locations)) {
-        event_log::write("left behind for the next run: " + printablePath(left.path));
-        if (left.holdsOurs)
-            outcome.workingFoldersLeft.push_back(left.path);
-        else if (std::none_of(outcome.modulesSetAside.begin(), outcome.modulesSetAside.end(),
-                              [&](const KeptBeside& module) { return isInside(module.keptAs, left.path); }))
-            outcome.userItemsLeftIn.push_back(left.path);
-    }
+    InstallOutcome outcome = cleanUp(transaction);
+    nameWhatStayedAside(transaction, locations, outcome);
     progress(100);
     return outcome;
 }

@@ -4,8 +4,12 @@
 #include "base/path_text.h"
 #include "base/product.h"
 #include "base/unique_handle.h"
+#include "install/entry_inspection.h"
+#include "install/folder_survey.h"
+#include "install/in_use.h"
 #include "install/path_safety.h"
 #include "install/recorded_bytes.h"
+#include "install/run_token.h"
 #include "install/verified_removal.h"
 #include "package/crypto.h"
 #include "package/text.h"
@@ -19,7 +23,6 @@ namespace {
 
 constexpr std::wstring_view stagingInfix = L".install-";
 constexpr std::wstring_view rollbackInfix = L".rollback-";
-constexpr std::size_t tokenDigits = 16;
 
 std::wstring backslashed(std::wstring relative)
 {
@@ -45,8 +48,6 @@ std::string_view markerName(PackageTree tree) noexcept
 {
     return tree == PackageTree::Bundle ? package_format::bundleMarkerName : package_format::productMarkerName;
 }
-
-bool meansInUse(DWORD error) noexcept { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
 // The file's bytes compared with an expected size and digest, through a handle that
 // does not follow links.
@@ -84,29 +85,17 @@ std::optional<std::string> readSmallFile(const std::wstring& path, std::size_t m
     return text;
 }
 
-bool isToken(std::wstring_view text) noexcept
-{
-    return text.size() == tokenDigits && std::all_of(text.begin(), text.end(), [](wchar_t c) {
-               return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
-           });
-}
-
 // True when everything below folder is a real folder or one of the allowed files.
 bool holdsOnly(const std::wstring& folder, const std::vector<std::wstring>& allowed)
 {
     if (inspectEntry(folder) != EntryKind::Folder) return false;
-    for (const std::wstring& name : folderEntryNames(folder)) {
-        const std::wstring path = appendPath(folder, name);
-        const EntryKind kind = inspectEntry(path);
-        if (kind == EntryKind::Folder) {
-            if (!holdsOnly(path, allowed)) return false;
-        } else if (kind != EntryKind::File ||
-                   std::none_of(allowed.begin(), allowed.end(),
-                                [&](const std::wstring& file) { return sameLocation(file, path); })) {
-            return false;
-        }
-    }
-    return true;
+    const FolderSurvey survey = surveyFolder(folder);
+    return !survey.stop && std::all_of(survey.entries.begin(), survey.entries.end(), [&](const SurveyedEntry& entry) {
+               return entry.kind == EntryKind::Folder ||
+                      (entry.kind == EntryKind::File &&
+                       std::any_of(allowed.begin(), allowed.end(),
+                                   [&](const std::wstring& file) { return sameLocation(file, entry.path); }));
+           });
 }
 
 } // namespace
@@ -374,16 +363,6 @@ std::optional<ProofLeft> removeProofWhenAlone(const TreeOwnership& ours, FileOpe
     return std::nullopt;
 }
 
-namespace {
-
-std::wstring leafOf(const std::wstring& path)
-{
-    const LexedPath lexed = lexPath(path);
-    return lexed.components.empty() ? std::wstring() : lexed.components.back();
-}
-
-} // namespace
-
 std::wstring workingFolderPath(const std::wstring& installFolder, PackageTree tree, WorkingKind kind,
                                std::wstring_view token)
 {
@@ -407,7 +386,7 @@ std::optional<WorkingName> parseWorkingFolderName(const std::wstring& installFol
         const std::wstring_view rest = name.substr(leaf.size());
         for (const auto& [infix, kind] : {std::pair{stagingInfix, WorkingKind::Staging},
                                           std::pair{rollbackInfix, WorkingKind::Rollback}})
-            if (rest.starts_with(infix) && isToken(rest.substr(infix.size())))
+            if (rest.starts_with(infix) && isRunToken(rest.substr(infix.size())))
                 return WorkingName{kind, std::wstring(rest.substr(infix.size()))};
     } catch (...) {
     }
@@ -459,7 +438,7 @@ std::optional<RunNote> readRunNote(const std::wstring& root, PackageTree tree) n
             if (start == 0) {
                 if (!line.starts_with(runNoteHeader)) return std::nullopt;
                 note.token = utf8ToWide(line.substr(runNoteHeader.size()));
-                if (!isToken(note.token)) return std::nullopt;
+                if (!isRunToken(note.token)) return std::nullopt;
                 continue;
             }
             const std::size_t tab = line.find('\t');

@@ -5,9 +5,14 @@
 #include "base/file_identity.h"
 #include "base/path_text.h"
 #include "base/unique_handle.h"
+#include "install/entry_inspection.h"
+#include "install/held_folder_texts.h"
+#include "install/in_use.h"
 #include "install/ownership.h"
+#include "install/package_file_removal.h"
 #include "install/path_safety.h"
 #include "install/swap_uninstaller.h"
+#include "install/run_log.h"
 #include "install/uninstall_registration.h"
 #include "install/verified_removal.h"
 #include "package/package_format.h"
@@ -22,39 +27,6 @@
 namespace elvara {
 
 namespace {
-
-// Everything that is still below folder, not followed through links, for the log.
-void listRemaining(const std::wstring& folder, std::vector<std::wstring>& remaining)
-{
-    for (const std::wstring& name : folderEntryNames(folder)) {
-        const std::wstring path = appendPath(folder, name);
-        if (inspectEntry(path) == EntryKind::Folder)
-            listRemaining(path, remaining);
-        else
-            remaining.push_back(path);
-    }
-}
-
-void logWhatStayed(const char* phase, const std::wstring& folder)
-{
-    if (inspectEntry(folder) == EntryKind::Absent) return;
-    std::vector<std::wstring> remaining;
-    listRemaining(folder, remaining);
-    if (remaining.empty()) {
-        event_log::write(std::string(phase) + ": left behind: " + printablePath(folder));
-        return;
-    }
-    for (const std::wstring& path : remaining) event_log::write(std::string(phase) + ": left behind: " + printablePath(path));
-}
-
-std::string previousInstallationStuckText(const std::wstring& folder, DWORD error, const char* again)
-{
-    return "The previous installation in " + printablePath(folder) + " could not be put back in place (" +
-           systemErrorDescription(error) + "). Nothing was removed. " +
-           (meansHeldByAnotherProgram(error)
-                ? "Close any program or window that uses this folder, then run " + std::string(again) + " again."
-                : "Run " + std::string(again) + " again once the folder can be renamed.");
-}
 
 struct WorkingFolder {
     std::wstring path;
@@ -268,25 +240,6 @@ void alignEntryWithTheTrees(const InstallLocations& locations)
 
 } // namespace
 
-std::string heldFolderAdvice(const std::wstring& folder, DWORD error, const char* again)
-{
-    if (meansHeldByAnotherProgram(error))
-        return " The folder " + printablePath(folder) +
-               " is in use by another program (a window or command prompt open in it counts). Nothing was changed. "
-               "Close that program or window, then run " + again + " again.";
-    return " The folder " + printablePath(folder) + " could not be changed (" + systemErrorDescription(error) +
-           "). Nothing was changed. Run " + again + " again once it can be.";
-}
-
-std::string printablePath(const std::wstring& path)
-{
-    try {
-        return wideToUtf8(path);
-    } catch (...) {
-        return "(unprintable path)";
-    }
-}
-
 void removeRunNote(const std::wstring& installFolder, PackageTree tree, const char* phase,
                    FileOperations& operations) noexcept
 {
@@ -297,23 +250,6 @@ void removeRunNote(const std::wstring& installFolder, PackageTree tree, const ch
             logLeftBehind(phase, {{note, removed.outcome, removed.error}});
     } catch (...) {
     }
-}
-
-void logLeftBehind(const char* phase, const std::vector<LeftBehind>& left)
-{
-    for (const LeftBehind& entry : left) event_log::write(std::string(phase) + ": " + describeLeftBehind(entry));
-}
-
-void logCarried(const char* phase, const std::wstring& from, const std::wstring& to, const CarryResult& result)
-{
-    for (const CarriedItem& item : result.carried)
-        event_log::write(std::string(phase) + ": kept the user's " + printablePath(appendPath(from, item.from)) + " as " +
-                         printablePath(appendPath(to, item.to)));
-    for (const std::wstring& link : result.links)
-        event_log::write(std::string(phase) + ": a link stays where it is: " + printablePath(link));
-    if (result.failure)
-        event_log::write(std::string(phase) + ": could not move " + printablePath(result.failure->path) + " (Win32 error " +
-                         std::to_string(result.failure->error) + ")");
 }
 
 void clearWorkingFolder(const std::wstring& folder, const TreeOwnership& ours, PackageTree tree,
@@ -335,65 +271,6 @@ void clearWorkingFolder(const std::wstring& folder, const TreeOwnership& ours, P
         event_log::writeFailure(std::string(phase) + ": " + printablePath(folder), failure);
     } catch (...) {
     }
-}
-
-std::string describeLeftBehind(const LeftBehind& entry)
-{
-    if (entry.outcome == RemovalOutcome::NotOurs) return "left alone (a link or not ours): " + printablePath(entry.path);
-    return "could not be removed (Win32 error " + std::to_string(entry.error) + "): " + printablePath(entry.path);
-}
-
-std::vector<LeftBehind> removePackageFiles(const std::wstring& root, const std::vector<PackageEntry>& entries,
-                                           PackageTree tree)
-{
-    return removePackageFiles(root, entries, tree, realFileOperations());
-}
-
-std::vector<LeftBehind> removePackageFiles(const std::wstring& root, const std::vector<PackageEntry>& entries,
-                                           PackageTree tree, FileOperations& operations)
-{
-    ensureSafeInstallPath(root);
-    return removeTreeFiles(TreeOwnership::installedIn(root, tree, runningPackageRecord(entries)), operations);
-}
-
-std::vector<LeftBehind> removeTreeFiles(const TreeOwnership& ours, FileOperations& operations)
-{
-    const std::wstring& root = ours.root();
-    ensureSafeInstallPath(root);
-    std::vector<LeftBehind> left;
-    const auto note = [&left](const std::wstring& path, RemovalResult result, bool isFolder) {
-        if (result.outcome == RemovalOutcome::Removed || result.outcome == RemovalOutcome::Absent) return;
-        // A folder that still holds files that are not ours is meant to stay.
-        if (isFolder && result.outcome == RemovalOutcome::Refused && result.error == ERROR_DIR_NOT_EMPTY) return;
-        left.push_back({path, result.outcome, result.error});
-    };
-    std::set<std::wstring> folders;
-    const std::vector<std::wstring> proof = ours.ownedProof();
-    for (const std::wstring& relative : ours.ownedFiles()) {
-        const std::wstring file = appendPath(root, relative);
-        if (std::any_of(proof.begin(), proof.end(), [&](const std::wstring& p) { return sameLocation(p, file); }))
-            continue; // last, below
-        try {
-            ensureSafeInstallPath(file);
-        } catch (const std::exception&) {
-            left.push_back({file, RemovalOutcome::NotOurs}); // leads through a link
-            continue;
-        }
-        const RecordedFile* expected = ours.expectedBytes(relative);
-        note(file, expected ? operations.removeFileIfUnchanged(file, *expected) : operations.removeFile(file), false);
-        for (std::wstring folder = parentPath(file); folder.size() > root.size() && folder != root;
-             folder = parentPath(folder))
-            folders.insert(folder);
-    }
-    std::vector<std::wstring> deepestFirst(folders.begin(), folders.end());
-    std::stable_sort(deepestFirst.begin(), deepestFirst.end(),
-                     [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
-    for (const std::wstring& folder : deepestFirst) note(folder, operations.removeEmptyFolder(folder), true);
-    // A folder that keeps anything of ours keeps the proof that it is ours and what is.
-    if (left.empty())
-        if (const std::optional<ProofLeft> stayed = removeProofWhenAlone(ours, operations))
-            note(stayed->path, stayed->result, false);
-    return left;
 }
 
 void recoverInterruptedRuns(const std::vector<PackageEntry>& entries, const InstallLocations& locations,

@@ -1,6 +1,6 @@
 #pragma once
 // What interrupted runs leave beside the two install folders, and how Setup and the
-// uninstaller alike put it right; and the verified removal of the files that are ours.
+// uninstaller alike put it right.
 #include "install/filesystem_ops.h"
 #include "install/folder_tree.h"
 #include "install/install_locations.h"
@@ -13,28 +13,6 @@
 #include <vector>
 
 namespace elvara {
-
-// A package file or folder that a removal left in place, and why: not ours (a link,
-// another kind of entry, a path through a link) or refused (in use, access denied).
-struct LeftBehind {
-    std::wstring path;
-    RemovalOutcome outcome = RemovalOutcome::Refused;
-    DWORD error = ERROR_SUCCESS;
-};
-std::string describeLeftBehind(const LeftBehind& entry);
-
-// Best effort: removes the files below root that are ours (see TreeOwnership), then
-// the folders that held them, then (when nothing else is left) the record, the marker
-// and root, each verified through its own handle (never through a link). Other files,
-// and their folders, stay and are not reported; everything else that stayed is
-// returned. Only the check of root itself raises.
-std::vector<LeftBehind> removePackageFiles(const std::wstring& root, const std::vector<PackageEntry>& entries,
-                                           PackageTree tree);
-std::vector<LeftBehind> removePackageFiles(const std::wstring& root, const std::vector<PackageEntry>& entries,
-                                           PackageTree tree, FileOperations& operations);
-// The same for the files that `ours` judges ours below its root; a file judged by its
-// bytes is deleted only while they are unchanged, read again through the deleting handle.
-std::vector<LeftBehind> removeTreeFiles(const TreeOwnership& ours, FileOperations& operations);
 
 // Puts right what interrupted runs left: working folders named exactly
 // "<folder>.install-<16 hex>" or "<folder>.rollback-<16 hex>" (where they are made and
@@ -74,12 +52,5 @@ void clearWorkingFolder(const std::wstring& rollback, const TreeOwnership& ours,
 // A finished run's note leaves its install folder; what stays is logged.
 void removeRunNote(const std::wstring& installFolder, PackageTree tree, const char* phase,
                    FileOperations& operations) noexcept;
-void logCarried(const char* phase, const std::wstring& from, const std::wstring& to, const CarryResult& result);
-void logLeftBehind(const char* phase, const std::vector<LeftBehind>& left);
-// What follows a failed rename or removal of a folder in the user's message: which
-// folder, that nothing was changed, and what to do before running `again` again.
-std::string heldFolderAdvice(const std::wstring& folder, DWORD error, const char* again);
-// UTF-8 for the log; a placeholder for a path that cannot be converted.
-std::string printablePath(const std::wstring& path);
 
 } // namespace elvara

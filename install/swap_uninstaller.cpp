@@ -4,15 +4,17 @@
 #include "base/file_identity.h"
 #include "base/path_text.h"
 #include "base/unique_handle.h"
+#include "install/entry_inspection.h"
 #include "install/folder_tree.h"
 #include "install/path_safety.h"
 #include "install/recovery.h"
+#include "install/run_log.h"
+#include "install/run_token.h"
 #include "install/uninstall_registration.h"
 #include "install/verified_removal.h"
 
 #include <windows.h>
 
-#include <algorithm>
 
 namespace elvara {
 
@@ -20,26 +22,17 @@ namespace {
 
 constexpr std::wstring_view infix = L".uninstall-";
 constexpr std::wstring_view extension = L".exe";
-constexpr std::size_t tokenDigits = 16;
-
-std::wstring leafOf(const std::wstring& path)
-{
-    const LexedPath lexed = lexPath(path);
-    return lexed.components.empty() ? std::wstring() : lexed.components.back();
-}
 
 bool isSwapUninstallerName(const std::wstring& productFolder, std::wstring_view name)
 {
     const std::wstring prefix = leafOf(productFolder) + std::wstring(infix);
-    if (name.size() != prefix.size() + tokenDigits + extension.size()) return false;
+    if (name.size() != prefix.size() + runTokenDigits + extension.size()) return false;
     if (CompareStringOrdinal(name.data(), static_cast<int>(prefix.size()), prefix.data(), static_cast<int>(prefix.size()),
                              TRUE) != CSTR_EQUAL ||
         CompareStringOrdinal(name.data() + name.size() - extension.size(), static_cast<int>(extension.size()),
                              extension.data(), static_cast<int>(extension.size()), TRUE) != CSTR_EQUAL)
         return false;
-    const std::wstring_view token = name.substr(prefix.size(), tokenDigits);
-    return std::all_of(token.begin(), token.end(),
-                       [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
+    return isRunToken(name.substr(prefix.size(), runTokenDigits));
 }
 
 // Every copy beside the product folder but the one that the entry names; one that is

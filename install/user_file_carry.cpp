@@ -3,6 +3,7 @@
 #include "base/file_identity.h"
 #include "base/path_text.h"
 #include "base/unique_handle.h"
+#include "install/entry_inspection.h"
 #include "install/verified_removal.h"
 
 #include <algorithm>

@@ -4,8 +4,6 @@
 // its path names, however it is spelt: see isEntryNamedBy) and deleted through the
 // same handle, so nothing can be swapped in between the check and the deletion. A file
 // link that reports no reparse attribute is still caught: it leads elsewhere.
-#include "base/file_identity.h"
-
 #include <windows.h>
 
 #include <string>
@@ -33,18 +31,5 @@ struct RecordedFile;
 RemovalResult removeFileIfUnchanged(const std::wstring& path, const RecordedFile& expected) noexcept;
 // Deletes the folder at path when it is empty.
 RemovalResult removeEmptyFolderVerified(const std::wstring& path) noexcept;
-
-enum class EntryKind { Absent, File, Folder, Link, Unreadable };
-// What is at path, judged through a handle opened without following links: a file
-// link, which leads to another entry than the path names, counts as a link.
-EntryKind inspectEntry(const std::wstring& path) noexcept;
-
-
-enum class ModuleUse { Absent, Free, InUse, ReadOnly };
-// Whether another process holds the module open or has it mapped (loaded as a DLL):
-// a mapped image refuses every open for writing data, on Windows and under Wine
-// alike, as does an open handle without write sharing. A read-only attribute is lifted
-// for the probe and put back; ReadOnly only when it cannot be lifted.
-ModuleUse moduleUse(const std::wstring& path) noexcept;
 
 } // namespace elvara

@@ -36,6 +36,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -167,24 +168,9 @@ int relaunchElevated(const Options& options)
     return static_cast<int>(run.exitCode);
 }
 
-int uninstall(const Options& options)
+// Why this run may not go on, as its exit code (the text already told); nothing when it may.
+std::optional<int> refusalBeforeAnyChange(const Options& options, InstallScope scope)
 {
-    // A deployment tool's typo must not remove something else than it asked for.
-    if (options.refusal) {
-        tell(options, utf8ToWide(options.refusal->text), true);
-        return options.refusal->exitCode;
-    }
-    if (options.elevatedCopy && options.reportPipe && !report_channel::connect(*options.reportPipe))
-        return exitFailure; // no caller is left to tell
-    // An elevated copy never opens a file that its unelevated caller named.
-    if (!options.elevatedCopy && options.logFile && !event_log::open(*options.logFile) && options.silent) {
-        writeStandardError("The log file " + wideToUtf8(*options.logFile) + " cannot be opened. Nothing was removed.\n");
-        return exitFailure;
-    }
-    event_log::write("Uninstall " + std::string(product::name) + " " + std::string(product::version) +
-                     " started: " + wideToUtf8(GetCommandLineW()));
-    const InstallScope scope = ownInstallScope();
-    event_log::write(scope == InstallScope::User ? "scope: this user's own installation" : "scope: the machine's installation");
     // It removes its own scope only: a request for the other one is refused, never followed.
     if (options.askedScope && *options.askedScope != scope) {
         tell(options,
@@ -207,6 +193,87 @@ int uninstall(const Options& options)
              true);
         return exitFailure;
     }
+    return std::nullopt;
+}
+
+// What interrupted installations left goes first, as Setup does it. The working folders
+// that keep only the user's items are kept, and named in the result.
+std::optional<int> recoverInterruptedInstallations(const Options& options, const InstallLocations& locations,
+                                                   std::vector<std::wstring>& usersWorkingFolders)
+{
+    try {
+        recoverInterruptedRuns(builtInPackage(), locations, realFileOperations(), "the uninstaller");
+    } catch (const std::exception& failure) {
+        tell(options, utf8ToWide(failure.what()), true);
+        return exitFailure;
+    }
+    for (const InterruptedRunFolder& left : interruptedRunFolders(builtInPackage(), locations)) {
+        if (!left.holdsOurs) {
+            usersWorkingFolders.push_back(left.path);
+            continue;
+        }
+        tell(options,
+             L"Nothing was removed: " + left.path +
+                 L" was left by an interrupted installation and could not be cleared. Close any program or window "
+                 L"that uses it, then run the uninstaller again.",
+             true);
+        return exitFailure;
+    }
+    return std::nullopt;
+}
+
+UninstallReport removeAsPlanned(const UninstallPlan& plan)
+{
+    if (!plan.nothingToRemove()) return carryOutUninstall(plan);
+    UninstallReport report;
+    report.selfRemovalNeeded = plan.runsInstalledCopy;
+    report.productFolderKept = !plan.product.userFiles.empty();
+    report.keptFiles = plan.bundle.userFiles;
+    report.keptFiles.insert(report.keptFiles.end(), plan.product.userFiles.begin(), plan.product.userFiles.end());
+    return report;
+}
+
+// The copy is made and created before the message, so that the message can say whether
+// it could be; it runs only after the last message box has been closed.
+int reportAndLeaveToTheCopy(const Options& options, const UninstallReport& report, InstallScope scope,
+                            const InstallLocations& locations, std::optional<InstallLock>& onlyInstallation)
+{
+    SelfRemoval selfRemoval(scope);
+    bool scheduledAtRestart = false;
+    bool leftInPlace = false;
+    if (report.selfRemovalNeeded && !selfRemoval.prepare()) {
+        scheduledAtRestart = deleteAtRestartUnderItsOwnName(executablePath());
+        leftInPlace = !scheduledAtRestart;
+    }
+    const bool failed = report.outcome == UninstallOutcome::Incomplete;
+    // The work is done: while the last message is open, Setup may already run, and the copy needs the lock.
+    onlyInstallation.reset();
+    tell(options, resultText(report, scheduledAtRestart, leftInPlace, locations, itemsShown), failed,
+         resultText(report, scheduledAtRestart, leftInPlace, locations, everyItem));
+    if (report.selfRemovalNeeded) selfRemoval.start();
+    event_log::write("exit code " + std::to_string(failed ? exitFailure : 0));
+    return failed ? exitFailure : 0;
+}
+
+int uninstall(const Options& options)
+{
+    // A deployment tool's typo must not remove something else than it asked for.
+    if (options.refusal) {
+        tell(options, utf8ToWide(options.refusal->text), true);
+        return options.refusal->exitCode;
+    }
+    if (options.elevatedCopy && options.reportPipe && !report_channel::connect(*options.reportPipe))
+        return exitFailure; // no caller is left to tell
+    // An elevated copy never opens a file that its unelevated caller named.
+    if (!options.elevatedCopy && options.logFile && !event_log::open(*options.logFile) && options.silent) {
+        writeStandardError("The log file " + wideToUtf8(*options.logFile) + " cannot be opened. Nothing was removed.\n");
+        return exitFailure;
+    }
+    event_log::write("Uninstall " + std::string(product::name) + " " + std::string(product::version) +
+                     " started: " + wideToUtf8(GetCommandLineW()));
+    const InstallScope scope = ownInstallScope();
+    event_log::write(scope == InstallScope::User ? "scope: this user's own installation" : "scope: the machine's installation");
+    if (const std::optional<int> refused = refusalBeforeAnyChange(options, scope)) return *refused;
     const InstallLocations locations = resolveInstallLocations(scope);
     // Asked before anything is taken or changed: a No leaves everything as it was.
     if (!options.silent && !confirmed(locations)) {
@@ -220,66 +287,22 @@ int uninstall(const Options& options)
         tell(options, utf8ToWide(held.what()), true);
         return exitAnotherInstall;
     }
-
     removeEndedUninstallCopies();
-    // What interrupted installations left goes first, as Setup does it; then the survey.
-    try {
-        recoverInterruptedRuns(builtInPackage(), locations, realFileOperations(), "the uninstaller");
-    } catch (const std::exception& failure) {
-        tell(options, utf8ToWide(failure.what()), true);
-        return exitFailure;
-    }
     std::vector<std::wstring> usersWorkingFolders;
-    for (const InterruptedRunFolder& left : interruptedRunFolders(builtInPackage(), locations)) {
-        if (!left.holdsOurs) {
-            usersWorkingFolders.push_back(left.path); // only the user's items stay there: kept, and named
-            continue;
-        }
-        tell(options,
-             L"Nothing was removed: " + left.path +
-                 L" was left by an interrupted installation and could not be cleared. Close any program or window "
-                 L"that uses it, then run the uninstaller again.",
-             true);
-        return exitFailure;
-    }
+    if (const std::optional<int> failed = recoverInterruptedInstallations(options, locations, usersWorkingFolders))
+        return *failed;
     const std::wstring self = executablePath();
     const UninstallPlan plan = planUninstall(self, scope, locations, builtInPackage());
     if (plan.refusal) {
         tell(options, *plan.refusal, true);
         return exitFailure;
     }
-    UninstallReport report;
-    if (plan.nothingToRemove()) {
-        report.selfRemovalNeeded = plan.runsInstalledCopy;
-        report.productFolderKept = !plan.product.userFiles.empty();
-        report.keptFiles = plan.bundle.userFiles;
-        report.keptFiles.insert(report.keptFiles.end(), plan.product.userFiles.begin(), plan.product.userFiles.end());
-    } else {
-        report = carryOutUninstall(plan);
-    }
-
+    UninstallReport report = removeAsPlanned(plan);
     report.keptFiles.insert(report.keptFiles.end(), usersWorkingFolders.begin(), usersWorkingFolders.end());
     // The copy that the entry named while an installation was interrupted is left to the
     // uninstaller's own copy, as the installed one is.
     if (isSwapUninstaller(locations.productFolder, self)) report.selfRemovalNeeded = true;
-
-    // The copy is made and created now, so that the message can say whether it
-    // could be; it runs only after the last message box has been closed.
-    SelfRemoval selfRemoval(scope);
-    bool scheduledAtRestart = false;
-    bool leftInPlace = false;
-    if (report.selfRemovalNeeded && !selfRemoval.prepare()) {
-        scheduledAtRestart = deleteAtRestartUnderItsOwnName(self);
-        leftInPlace = !scheduledAtRestart;
-    }
-    const bool failed = report.outcome == UninstallOutcome::Incomplete;
-    // The work is done: while the last message is open, Setup may already run, and the copy needs the lock.
-    onlyInstallation.reset();
-    tell(options, resultText(report, scheduledAtRestart, leftInPlace, locations, itemsShown), failed,
-         resultText(report, scheduledAtRestart, leftInPlace, locations, everyItem));
-    if (report.selfRemovalNeeded) selfRemoval.start();
-    event_log::write("exit code " + std::to_string(failed ? exitFailure : 0));
-    return failed ? exitFailure : 0;
+    return reportAndLeaveToTheCopy(options, report, scope, locations, onlyInstallation);
 }
 
 constexpr SwitchHelp uninstallerSwitches[] = {

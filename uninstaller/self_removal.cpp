@@ -5,14 +5,16 @@
 #include "base/file_identity.h"
 #include "base/path_text.h"
 #include "base/unlinked_file.h"
+#include "base/user_temporary_folder.h"
+#include "install/entry_inspection.h"
 #include "install/ended_uninstall_copies.h"
 #include "install/filesystem_ops.h"
 #include "install/install_lock.h"
+#include "install/run_token.h"
 #include "install/swap_uninstaller.h"
 #include "install/verified_removal.h"
-#include "package/crypto.h"
 #include "package/text.h"
-#include "uninstall.h"
+#include "installed_uninstaller_removal.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -119,7 +121,7 @@ bool SelfRemoval::prepareOrThrow()
                          utf8ToWide(systemErrorDescription(error)) + L")");
         return false;
     }
-    const std::wstring name = std::wstring(uninstallCopyFolderPrefix) + utf8ToWide(toLowerHex(randomBytes(8)));
+    const std::wstring name = std::wstring(uninstallCopyFolderPrefix) + newRunToken();
     // A new folder, made with its security in one step: nobody else can have it open
     // or have placed anything in it.
     const UniqueFile folder = createFolderInside(temporaryHeld.get(), name, descriptor.get(), error);
@@ -293,7 +295,7 @@ bool deleteAtRestartUnderItsOwnName(const std::wstring& file) noexcept
 bool deleteAtRestartUnderItsOwnName(const std::wstring& file, HANDLE opened) noexcept
 {
     try {
-        const std::wstring unique = file + L"." + utf8ToWide(toLowerHex(randomBytes(8))) + L".deleted-at-restart";
+        const std::wstring unique = file + L"." + newRunToken() + L".deleted-at-restart";
         // Through the handle: the very file that was judged, wherever its folder went since.
         const std::wstring target = L"\\??\\" + extendedLengthPath(unique).substr(4);
         std::vector<std::uint8_t> rename(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));

@@ -3,11 +3,15 @@
 #include "base/file_identity.h"
 #include "base/path_text.h"
 #include "base/unique_handle.h"
+#include "install/entry_inspection.h"
 #include "install/filesystem_ops.h"
+#include "install/folder_survey.h"
 #include "install/folder_tree.h"
+#include "install/in_use.h"
 #include "install/ownership.h"
 #include "install/path_safety.h"
 #include "install/verified_removal.h"
+#include "package/package_format.h"
 #include "package/text.h"
 
 #include <windows.h>
@@ -49,8 +53,6 @@ constexpr wchar_t pluginInUseText[] =
     L"Close FL Studio and other DAWs before removing the plugin. Nothing was removed; run the uninstaller again once "
     L"they are closed.";
 
-bool meansInUse(DWORD error) noexcept { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
-
 // The error of an open that inspectEntry could not make.
 DWORD openError(const std::wstring& path) noexcept
 {
@@ -85,44 +87,6 @@ std::wstring firstLinkOnTheWay(const std::wstring& path)
     return path;
 }
 
-struct Entry {
-    std::wstring path;
-    bool isFolder;
-    bool isLink = false; // never followed
-};
-
-// Every entry below folder, each judged through its own handle; stops at the first
-// unexaminable entry. Links are listed, not followed.
-void walk(const std::wstring& folder, std::vector<Entry>& entries, std::optional<std::wstring>& refusal)
-{
-    // A folder that cannot be listed, at its first search or part way through, is never
-    // taken for empty.
-    std::vector<std::wstring> names;
-    try {
-        names = folderEntryNames(folder);
-    } catch (const FilesystemFailure& failure) {
-        refusal = unreadableText(folder, failure.errorCode());
-        return;
-    }
-    for (const std::wstring& name : names) {
-        const std::wstring path = appendPath(folder, name);
-        const EntryKind kind = inspectEntry(path);
-        if (kind == EntryKind::Link || kind == EntryKind::Absent) { // Absent: a link that leads nowhere
-            entries.push_back(Entry{path, false, true});
-            continue;
-        }
-        if (kind != EntryKind::File && kind != EntryKind::Folder) {
-            refusal = refusalFor(path, kind);
-            return;
-        }
-        entries.push_back(Entry{path, kind == EntryKind::Folder});
-        if (kind == EntryKind::Folder) {
-            walk(path, entries, refusal);
-            if (refusal) return;
-        }
-    }
-}
-
 // The folders between the install folder and each package file.
 std::vector<std::wstring> foldersOnTheWay(const TreeLayout& layout)
 {
@@ -135,9 +99,7 @@ std::vector<std::wstring> foldersOnTheWay(const TreeLayout& layout)
 
 std::optional<std::wstring> refusalForModule(const std::wstring& path, bool isPlugin)
 {
-    const ModuleUse use = moduleUse(path); // lifts a read-only attribute for its probe
-    if (use == ModuleUse::Free || use == ModuleUse::Absent) return std::nullopt;
-    if (use == ModuleUse::ReadOnly) return unreadableText(path, ERROR_ACCESS_DENIED);
+    if (moduleUse(path) != ModuleUse::InUse) return std::nullopt;
     return isPlugin ? std::wstring(pluginInUseText) : inUseText(path);
 }
 
@@ -146,6 +108,36 @@ std::optional<std::wstring> refusalForModule(const std::wstring& path, bool isPl
 bool isOneOf(const std::wstring& path, const std::vector<std::wstring>& paths) noexcept
 {
     return std::any_of(paths.begin(), paths.end(), [&](const std::wstring& p) { return sameLocation(p, path); });
+}
+
+// The folder's record names its files of ours (whichever version wrote it), and a
+// recorded file whose bytes changed since is the user's; without a valid record, the
+// files of the running package, by name and bytes.
+TreeLayout treeLayoutOf(const std::wstring& folder, PackageTree tree, const InstallRecord& runningPackage)
+{
+    const TreeOwnership ours = TreeOwnership::installedIn(folder, tree, runningPackage);
+    TreeLayout layout;
+    layout.folder = folder;
+    layout.marker = markerPath(folder, tree);
+    layout.record = installRecordPath(folder, tree);
+    for (const std::wstring& relative : ours.listedFiles()) {
+        const std::wstring path = appendPath(folder, relative);
+        // A link stays the survey's to refuse.
+        if (inspectEntry(path) != EntryKind::File || ours.isOurs(relative)) layout.packageFiles.push_back(path);
+    }
+    // The marker is read whatever it holds: an altered one makes the folder foreign. A
+    // record that does not parse is a file of the user's, as any other.
+    if (!isOneOf(layout.marker, layout.packageFiles)) layout.packageFiles.push_back(layout.marker);
+    const std::wstring executable = packageFilePath(
+        folder, tree == PackageTree::Bundle ? package_format::pluginModuleName : package_format::uninstallerName);
+    layout.executables.push_back(executable);
+    if (tree == PackageTree::Bundle) layout.pluginModule = executable;
+    return layout;
+}
+
+bool isProofOf(const TreeLayout& layout, const std::wstring& path) noexcept
+{
+    return sameLocation(path, layout.marker) || sameLocation(path, layout.record);
 }
 
 TreeSurvey surveyTree(const TreeLayout& layout)
@@ -168,24 +160,33 @@ TreeSurvey surveyTree(const TreeLayout& layout)
         survey.refusal = refusalFor(layout.folder, root);
         return survey;
     }
-    std::vector<Entry> entries;
-    walk(layout.folder, entries, survey.refusal);
-    if (survey.refusal) return survey;
+    // A folder that cannot be listed, at its first search or part way through, is never
+    // taken for empty; an entry that cannot be examined stops the survey.
+    const FolderSurvey found = surveyFolder(layout.folder);
+    if (found.stop) {
+        survey.refusal = found.stop->unlistable || !meansInUse(found.stop->error)
+                             ? unreadableText(found.stop->path, found.stop->error)
+                             : inUseText(found.stop->path);
+        return survey;
+    }
 
     const std::vector<std::wstring> packageFolders = foldersOnTheWay(layout);
     survey.holdsNoFiles = holdsNoFiles(layout.folder);
-    for (const Entry& entry : entries) {
+    for (const SurveyedEntry& entry : found.entries) {
+        // Absent: listed but not openable, a link that leads nowhere.
+        const bool isLink = entry.kind == EntryKind::Link || entry.kind == EntryKind::Absent;
+        const bool isFolder = entry.kind == EntryKind::Folder;
         // A user's link elsewhere is the user's item like any file; one where the package
         // puts a file or a folder could lead the removal out of the installation.
-        if (entry.isLink && (isOneOf(entry.path, layout.packageFiles) || isOneOf(entry.path, packageFolders))) {
+        if (isLink && (isOneOf(entry.path, layout.packageFiles) || isOneOf(entry.path, packageFolders))) {
             survey.refusal = linkText(entry.path);
             return survey;
         }
-        if (entry.isLink)
+        if (isLink)
             survey.userFiles.push_back(entry.path);
-        else if (entry.isFolder && (survey.holdsNoFiles || isOneOf(entry.path, packageFolders)))
+        else if (isFolder && (survey.holdsNoFiles || isOneOf(entry.path, packageFolders)))
             survey.packageFolders.push_back(entry.path);
-        else if (!entry.isFolder && isOneOf(entry.path, layout.packageFiles))
+        else if (!isFolder && isOneOf(entry.path, layout.packageFiles))
             survey.packageFiles.push_back(entry.path);
         else
             survey.userFiles.push_back(entry.path);

@@ -3,6 +3,9 @@
 // files, what someone else put there, and whatever makes removal unsafe (a link,
 // a foreign or busy marker, a file in use). Every entry is judged through a handle
 // opened without following links.
+#include "install/install_record_format.h"
+#include "install/package_tree.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +22,13 @@ struct TreeLayout {
     std::vector<std::wstring> executables;  // package files that a process may have loaded
     std::wstring pluginModule;              // among them, the plug-in (empty for the product folder)
 };
+
+// The folder's record names its files of ours (whichever version wrote it), and a
+// recorded file whose bytes changed since is the user's; without a valid record, the
+// files of the running package, by name and bytes.
+TreeLayout treeLayoutOf(const std::wstring& folder, PackageTree tree, const InstallRecord& runningPackage);
+// The folder's marker or record: what goes last.
+bool isProofOf(const TreeLayout& layout, const std::wstring& path) noexcept;
 
 struct TreeSurvey {
     bool present = false;       // the install folder exists

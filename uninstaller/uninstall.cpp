@@ -1,22 +1,18 @@
 #include "uninstall.h"
 
 #include "base/event_log.h"
-#include "base/executable_path.h"
 #include "base/file_identity.h"
 #include "base/path_text.h"
-#include "base/product.h"
-#include "base/unique_handle.h"
+#include "install/entry_inspection.h"
 #include "install/filesystem_ops.h"
 #include "install/folder_tree.h"
 #include "install/install_locations.h"
+#include "install/in_use.h"
 #include "install/ownership.h"
 #include "install/uninstall_registration.h"
 #include "install/user_file_carry.h"
 #include "install/verified_removal.h"
-#include "package/crypto.h"
-#include "package/package_format.h"
 #include "package/text.h"
-#include "self_removal.h"
 
 #include <windows.h>
 
@@ -28,62 +24,7 @@ namespace elvara {
 
 namespace {
 
-struct BuiltInFile {
-    const char* name;
-    std::uint64_t size;
-    const char* sha256; // 64 lower-case hex digits
-};
-#include "package_files.inc"
-
-// This program's own bytes: the package's Uninstall.exe is this very file.
-std::optional<RecordedFile> ownFile()
-{
-    const UniqueFile self(CreateFileW(executablePath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!self || !GetFileSizeEx(self.get(), &size) || size.QuadPart <= 0 || size.QuadPart > (64 << 20))
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
-    DWORD read = 0;
-    if (!ReadFile(self.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size())
-        return std::nullopt;
-    RecordedFile file{std::string(package_format::uninstallerName), bytes.size(), {}};
-    const std::vector<std::uint8_t> digest = sha256Digest({bytes.data(), bytes.size()});
-    std::copy_n(digest.begin(), std::min(digest.size(), file.sha256.size()), file.sha256.begin());
-    return file;
-}
-
-// The folder's record names its files of ours (whichever version wrote it), and a
-// recorded file whose bytes changed since is the user's; without a valid record, the
-// files of the running package, by name and bytes.
-TreeLayout layoutOf(const std::wstring& folder, PackageTree tree, const InstallRecord& runningPackage)
-{
-    const TreeOwnership ours = TreeOwnership::installedIn(folder, tree, runningPackage);
-    TreeLayout layout;
-    layout.folder = folder;
-    layout.marker = markerPath(folder, tree);
-    layout.record = installRecordPath(folder, tree);
-    for (const std::wstring& relative : ours.listedFiles()) {
-        const std::wstring path = appendPath(folder, relative);
-        // A link stays the survey's to refuse.
-        if (inspectEntry(path) != EntryKind::File || ours.isOurs(relative)) layout.packageFiles.push_back(path);
-    }
-    // The marker is read whatever it holds: an altered one makes the folder foreign. A
-    // record that does not parse is a file of the user's, as any other.
-    if (!isOneOf(layout.marker, layout.packageFiles)) layout.packageFiles.push_back(layout.marker);
-    const std::wstring executable = packageFilePath(
-        folder, tree == PackageTree::Bundle ? package_format::pluginModuleName : package_format::uninstallerName);
-    layout.executables.push_back(executable);
-    if (tree == PackageTree::Bundle) layout.pluginModule = executable;
-    return layout;
-}
-
 const std::wstring& uninstallerOf(const UninstallPlan& plan) { return plan.productLayout.executables.front(); }
-
-bool isProofOf(const TreeLayout& layout, const std::wstring& path) noexcept
-{
-    return sameLocation(path, layout.marker) || sameLocation(path, layout.record);
-}
 
 // Whether the tree holds anything that this run would remove.
 bool holdsWork(const TreeLayout& layout, const TreeSurvey& survey, const std::wstring& runningExecutable)
@@ -192,22 +133,6 @@ private:
 
 } // namespace
 
-const InstallRecord& builtInPackage()
-{
-    static const InstallRecord package = [] {
-        InstallRecord record{std::string(product::version), {}};
-        for (const BuiltInFile& file : builtInFiles)
-            record.files.push_back({file.name, file.size, parseSha256Hex(file.sha256).value_or(std::array<std::uint8_t, 32>{})});
-        try {
-            if (std::optional<RecordedFile> self = ownFile()) record.files.push_back(std::move(*self));
-        } catch (...) {
-            // Unknown bytes: an installed uninstaller without a record then stays as the user's.
-        }
-        return record;
-    }();
-    return package;
-}
-
 bool UninstallPlan::nothingToRemove() const
 {
     const std::wstring running = runsInstalledCopy ? productLayout.executables.front() : std::wstring();
@@ -219,8 +144,8 @@ UninstallPlan planUninstall(const std::wstring& runningExecutable, InstallScope 
 {
     UninstallPlan plan;
     plan.scope = scope;
-    plan.bundleLayout = layoutOf(locations.bundleFolder, PackageTree::Bundle, runningPackage);
-    plan.productLayout = layoutOf(locations.productFolder, PackageTree::Product, runningPackage);
+    plan.bundleLayout = treeLayoutOf(locations.bundleFolder, PackageTree::Bundle, runningPackage);
+    plan.productLayout = treeLayoutOf(locations.productFolder, PackageTree::Product, runningPackage);
     plan.runsInstalledCopy = isSameEntry(extendedLengthPath(runningExecutable), extendedLengthPath(uninstallerOf(plan)));
     plan.entryPresent = uninstallEntryExists(scope);
     plan.bundle = surveyTree(plan.bundleLayout);
@@ -307,87 +232,6 @@ UninstallReport carryOutUninstall(const UninstallPlan& plan)
                      : removal.removedSomething ? UninstallOutcome::Removed
                                                 : UninstallOutcome::NothingToRemove;
     return report;
-}
-
-namespace {
-
-struct UninstallRemains {
-    TreeLayout productLayout;
-    TreeSurvey product;
-};
-
-// The product folder as an uninstall leaves it: the exact marker, no entry, and no
-// package file in either tree but the proofs and the uninstaller. Anything else means
-// this is not the end of an uninstall: an installation in place, a foreign folder, or
-// a caller of the hidden switch.
-std::optional<UninstallRemains> remainsOfUninstall(InstallScope scope)
-{
-    const InstallLocations locations = resolveInstallLocations(scope);
-    const TreeLayout bundleLayout = layoutOf(locations.bundleFolder, PackageTree::Bundle, builtInPackage());
-    UninstallRemains remains{layoutOf(locations.productFolder, PackageTree::Product, builtInPackage()), {}};
-    const TreeSurvey bundle = surveyTree(bundleLayout);
-    remains.product = surveyTree(remains.productLayout);
-    const std::wstring& uninstaller = remains.productLayout.executables.front();
-    const auto onlyLastFiles = [&](const TreeSurvey& survey) {
-        return std::all_of(survey.packageFiles.begin(), survey.packageFiles.end(), [&](const std::wstring& file) {
-            return isProofOf(bundleLayout, file) || isProofOf(remains.productLayout, file) ||
-                   sameLocation(file, uninstaller);
-        });
-    };
-    if (bundle.refusal || remains.product.refusal || !remains.product.markerIsExact || uninstallEntryExists(scope) ||
-        !onlyLastFiles(bundle) || !onlyLastFiles(remains.product)) {
-        event_log::write(L"self-removal: the product folder is not the remains of an uninstall; nothing deleted");
-        return std::nullopt;
-    }
-    return remains;
-}
-
-// Through the handle it was judged by, when there is one.
-void scheduleUnderItsOwnName(const std::wstring& uninstaller, HANDLE judged = nullptr)
-{
-    if (judged ? deleteAtRestartUnderItsOwnName(uninstaller, judged) : deleteAtRestartUnderItsOwnName(uninstaller))
-        event_log::write(L"self-removal: " + uninstaller + L" will be deleted at the next restart");
-}
-
-} // namespace
-
-void removeInstalledUninstaller(InstallScope scope)
-{
-    const std::optional<UninstallRemains> remains = remainsOfUninstall(scope);
-    if (!remains) return;
-    const std::wstring& uninstaller = remains->productLayout.executables.front();
-    // The first process may take a moment to let go of its image.
-    RemovalResult result{RemovalOutcome::Refused};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        result = removeFileVerified(uninstaller);
-        if (result.outcome != RemovalOutcome::Refused) break;
-        Sleep(100);
-    }
-    if (result.outcome == RemovalOutcome::NotOurs) return;
-    if (result.outcome == RemovalOutcome::Refused) return scheduleUnderItsOwnName(uninstaller);
-    event_log::write(L"self-removal: removed " + uninstaller);
-    if (!remains->product.userFiles.empty()) return;
-    if (const std::optional<ProofLeft> left =
-            removeProofWhenAlone(TreeOwnership::installedIn(remains->productLayout.folder, PackageTree::Product,
-                                                            builtInPackage()),
-                                 realFileOperations())) {
-        event_log::write(L"self-removal: not removed: " + left->path);
-        return;
-    }
-    event_log::write(L"self-removal: removed " + remains->productLayout.folder);
-}
-
-void scheduleInstalledUninstaller(InstallScope scope)
-{
-    // Without the lock an installation may swap folders at any moment: the file is held
-    // before the folder is judged, and only that file is renamed, and only while it still
-    // stands at its place.
-    const std::wstring uninstaller =
-        layoutOf(resolveInstallLocations(scope).productFolder, PackageTree::Product, builtInPackage()).executables.front();
-    const UniqueFile held = openedForRenaming(uninstaller);
-    if (!held || !remainsOfUninstall(scope)) return;
-    const UniqueFile atItsPlace = openedForRenaming(uninstaller);
-    if (atItsPlace && isSameEntry(held.get(), atItsPlace.get())) scheduleUnderItsOwnName(uninstaller, held.get());
 }
 
 } // namespace elvara

@@ -7,6 +7,7 @@
 #include "install/install_locations.h"
 #include "install/install_record_format.h"
 #include "install/install_scope.h"
+#include "built_in_package.h"
 #include "tree_survey.h"
 
 #include <optional>
@@ -25,11 +26,6 @@ struct UninstallPlan {
     bool nothingToRemove() const;
 };
 
-// The files of the package that this uninstaller came with, with their sizes and
-// SHA-256 (its own file by its own bytes): what a folder without a valid record is
-// judged by.
-const InstallRecord& builtInPackage();
-
 // The caller holds the scope's install lock.
 UninstallPlan planUninstall(const std::wstring& runningExecutable, InstallScope scope,
                             const InstallLocations& locations, const InstallRecord& runningPackage);
@@ -47,17 +43,5 @@ struct UninstallReport {
 // Carries out a plan without refusal. Incomplete leaves the uninstall entry and
 // Uninstall.exe in place, so that running again finishes the job.
 UninstallReport carryOutUninstall(const UninstallPlan& plan);
-
-// The copy's part, once the first process has ended: deletes the installed
-// Uninstall.exe, and the product folder's record, marker and the folder itself when
-// nothing else is left in it, only while the marker is exact, the uninstall entry is
-// gone and no other package file remains. The caller holds the scope's install lock.
-void removeInstalledUninstaller(InstallScope scope);
-
-// For a copy that waited in vain for the install lock: the same checks, without the
-// lock, and the installed Uninstall.exe renamed to a name of its own and scheduled for
-// deletion at the next restart (whatever an installation then does with the renamed
-// file, its own files keep their names). Nothing else is touched.
-void scheduleInstalledUninstaller(InstallScope scope);
 
 } // namespace elvara

@@ -26,14 +26,14 @@ echo "a user's file outside the product" >"$fixture/decoys/decoy.txt"
 printf 'ElvaraSound-Livewire-CF9A52D3-v1\n' >"$fixture/installed/ElvaraSound/install-marker.txt"
 ln -s "$fixture/decoys/decoy.txt" "$fixture/installed/ElvaraSound/README.txt"
 # The same, once for each program that a test runs against it.
-for run in update recovery uninstall; do
+for run in update recovery uninstall survey; do
     mkdir -p "$fixture/linked/$run/ElvaraSound"
     cp "$fixture/installed/ElvaraSound/install-marker.txt" "$fixture/linked/$run/ElvaraSound/"
     ln -s "$fixture/decoys/decoy.txt" "$fixture/linked/$run/ElvaraSound/README.txt"
 done
 if [[ -n ${ELVARA_BUILD:-} && -d $ELVARA_BUILD/wine-prefix/drive_c ]]; then
     unlistable=$(mktemp -d "$ELVARA_BUILD/wine-prefix/drive_c/elvara-unlistable.XXXXXX")
-    for run in update recovery uninstall; do
+    for run in update recovery uninstall survey; do
         mkdir -p "$unlistable/$run"
         echo "the user's bytes in a folder that cannot be listed" >"$unlistable/$run/inside.txt"
         chmod 0200 "$unlistable/$run"
@@ -48,7 +48,7 @@ status=$?
 set -e
 # The tests give the folders back: what was in them must still be there.
 if [[ -n $unlistable ]]; then
-    for run in update recovery uninstall; do
+    for run in update recovery uninstall survey; do
         if [[ $(cat "$unlistable/$run/inside.txt" 2>/dev/null) != "the user's bytes in a folder that cannot be listed" ]]; then
             echo "the file in the folder that cannot be listed ($run) was lost or not given back" >&2
             status=1

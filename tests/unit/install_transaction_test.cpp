@@ -4,6 +4,7 @@
 #include "install/filesystem_ops.h"
 #include "install/install_transaction.h"
 #include "install/ownership.h"
+#include "install/package_file_removal.h"
 #include "package/crypto.h"
 #include "package/text.h"
 #include "unit/holder_process.h"

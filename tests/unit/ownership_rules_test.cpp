@@ -4,7 +4,9 @@
 // keeps every byte, and a folder that is not provably ours is left as it was.
 #include "base/event_log.h"
 #include "base/path_text.h"
+#include "install/entry_inspection.h"
 #include "install/filesystem_ops.h"
+#include "install/folder_survey.h"
 #include "install/install_transaction.h"
 #include "install/ownership.h"
 #include "install/recovery.h"
@@ -18,6 +20,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 
 using namespace elvara;
 using namespace elvara::test;
@@ -324,4 +327,75 @@ TEST(OwnershipRules, EveryCallerReachesTheSameVerdictForEachState)
             if (!stage.movedIn.empty()) MoveFileW(stage.subject.c_str(), stage.movedIn.c_str());
         }
     }
+}
+
+// The marker alone: each folder kind reads only its own, and only its exact bytes count.
+TEST(Ownership, MarkerMustMatchByteForByte)
+{
+    struct Case {
+        const char* title;
+        std::string content;
+        bool owned;
+    };
+    const Case cases[] = {
+        {"exact", "ElvaraSound-Livewire-CF9A52D3-v1\n", true},
+        {"CR LF", "ElvaraSound-Livewire-CF9A52D3-v1\r\n", false},
+        {"no line feed", "ElvaraSound-Livewire-CF9A52D3-v1", false},
+        {"extra bytes", "ElvaraSound-Livewire-CF9A52D3-v1\nx", false},
+        {"other case", "elvarasound-livewire-cf9a52d3-v1\n", false},
+        {"byte-order mark", "\xEF\xBB\xBF" "ElvaraSound-Livewire-CF9A52D3-v1\n", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch;
+        makeFolders(scratch / L"bundle\\Contents\\Resources");
+        writeFile(scratch / L"bundle\\Contents\\Resources\\elvara-product.txt", c.content);
+        writeFile(scratch / L"install-marker.txt", c.content);
+        EXPECT_EQ(isOwnedFolder(scratch / L"bundle", PackageTree::Bundle), c.owned) << c.title;
+        EXPECT_EQ(isOwnedFolder(scratch.path(), PackageTree::Product), c.owned) << c.title;
+        // Each folder kind reads only its own marker.
+        EXPECT_FALSE(isOwnedFolder(scratch / L"bundle", PackageTree::Product)) << c.title;
+    }
+}
+
+TEST(Ownership, FoldersWithoutAReadableMarkerAreForeign)
+{
+    ScratchFolder scratch;
+    makeFolders(scratch / L"empty");
+    EXPECT_FALSE(isOwnedFolder(scratch / L"empty", PackageTree::Bundle));
+    EXPECT_FALSE(isOwnedFolder(scratch / L"empty", PackageTree::Product));
+    writeFile(scratch / L"a-file", "ElvaraSound-Livewire-CF9A52D3-v1\n");
+    EXPECT_FALSE(isOwnedFolder(scratch / L"a-file", PackageTree::Product));
+    makeFolders(scratch / L"marker-is-folder\\install-marker.txt");
+    EXPECT_FALSE(isOwnedFolder(scratch / L"marker-is-folder", PackageTree::Product));
+    EXPECT_THROW(isOwnedFolder(L"relative", PackageTree::Product), std::runtime_error);
+}
+
+// The one walk that every rule above reads: each entry once, a link listed and never
+// entered, and a folder that cannot be listed never taken for an empty one.
+TEST(FolderSurvey, ListsEachEntryOnceNeverThroughALinkAndStopsAtWhatCannotBeListed)
+{
+    const std::optional<Fixtures> given = fixtures();
+    if (!given) GTEST_SKIP() << "needs the harness's link and unlistable fixtures";
+
+    const FolderSurvey linked = surveyFolder(given->links + L"\\linked\\survey\\ElvaraSound");
+    EXPECT_FALSE(linked.stop);
+    std::map<std::wstring, EntryKind> kinds;
+    for (const SurveyedEntry& entry : linked.entries) kinds[leafOf(entry.path)] = entry.kind;
+    EXPECT_EQ(kinds, (std::map<std::wstring, EntryKind>{{L"install-marker.txt", EntryKind::File},
+                                                        {L"README.txt", EntryKind::Link}}));
+
+    ScratchFolder scratch;
+    makeFolders(scratch / L"Presets\\Empty");
+    const std::wstring locked = scratch / L"Presets\\Locked";
+    const std::wstring lockedFrom = given->unlistable + L"\\survey";
+    EXPECT_TRUE(holdsNoFiles(scratch.path()));
+    ASSERT_TRUE(MoveFileW(lockedFrom.c_str(), locked.c_str())) << GetLastError();
+    const FolderSurvey survey = surveyFolder(scratch.path());
+    const bool heldNothing = holdsNoFiles(scratch.path());
+    ASSERT_TRUE(MoveFileW(locked.c_str(), lockedFrom.c_str())) << GetLastError();
+    ASSERT_TRUE(survey.stop);
+    EXPECT_EQ(survey.stop->path, locked);
+    EXPECT_NE(survey.stop->error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_FALSE(heldNothing) << "a folder that cannot be listed is not empty";
 }

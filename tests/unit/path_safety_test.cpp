@@ -1,5 +1,7 @@
 #include "base/file_identity.h"
 #include "base/path_text.h"
+#include "install/entry_inspection.h"
+#include "install/in_use.h"
 #include "install/path_safety.h"
 #include "install/verified_removal.h"
 #include "unit/scratch_folder.h"

@@ -2,6 +2,7 @@
 // installation's record lists is ours, everything else is the user's and keeps its
 // place, and a kill at any step of the swap is put right without losing either.
 #include "base/event_log.h"
+#include "base/file_identity.h"
 #include "base/path_text.h"
 #include "base/unique_handle.h"
 #include "install/filesystem_ops.h"
