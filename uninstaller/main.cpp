@@ -227,9 +227,8 @@ UninstallReport removeAsPlanned(const UninstallPlan& plan)
     if (!plan.nothingToRemove()) return carryOutUninstall(plan);
     UninstallReport report;
     report.selfRemovalNeeded = plan.runsInstalledCopy;
-    report.productFolderKept = !plan.product.userFiles.empty();
-    report.keptFiles = plan.bundle.userFiles;
-    report.keptFiles.insert(report.keptFiles.end(), plan.product.userFiles.begin(), plan.product.userFiles.end());
+    report.productFolderKept = plan.removal.productFolderKept;
+    report.keptFiles = plan.removal.kept;
     return report;
 }
 

@@ -26,38 +26,39 @@ namespace {
 
 const std::wstring& uninstallerOf(const UninstallPlan& plan) { return plan.productLayout.executables.front(); }
 
-// Whether the tree holds anything that this run would remove.
-bool holdsWork(const TreeLayout& layout, const TreeSurvey& survey, const std::wstring& runningExecutable)
-{
-    if (survey.present && survey.holdsNoFiles) return true; // an empty folder is nobody's: it goes
-    const bool runsInside = isOneOf(runningExecutable, survey.packageFiles);
-    for (const std::wstring& file : survey.packageFiles) {
-        if (sameLocation(file, runningExecutable)) continue;
-        // A folder that keeps anything keeps its proof.
-        if (isProofOf(layout, file) && (!survey.userFiles.empty() || runsInside)) continue;
-        return true;
-    }
-    return false;
-}
-
 // A user's file or folder that an update kept beside a package file of its own name
-// gets that name back once the package file is gone. A link keeps its derived name: at
+// takes that name back once the package file is gone. A link keeps its derived name: at
 // a name that the record lists, later runs would take it for a link in the package's place.
-// Returns the layout without the names given back: the user's items stand there now.
-TreeLayout giveNamesBack(TreeLayout layout, PackageTree tree)
+std::vector<NameToTakeBack> namesToTakeBack(const TreeLayout& layout, PackageTree tree,
+                                            const InstallRecord& runningPackage)
 {
-    const TreeOwnership ours = TreeOwnership::installedIn(layout.folder, tree, builtInPackage());
+    std::vector<NameToTakeBack> names;
+    const TreeOwnership ours = TreeOwnership::installedIn(layout.folder, tree, runningPackage);
     for (const NameToGiveBack& kept : ours.keptBeside()) {
         if (ours.lists(kept.present) || (tree == PackageTree::Bundle && isPluginModuleName(kept.own))) continue;
         const std::wstring present = appendPath(layout.folder, kept.present);
-        const std::wstring own = appendPath(layout.folder, kept.own);
         const EntryKind kind = inspectEntry(present);
-        if ((kind != EntryKind::File && kind != EntryKind::Folder) || inspectEntry(own) != EntryKind::Absent) continue;
-        if (realFileOperations().moveWithoutReplacing(present, own) != ERROR_SUCCESS) continue;
-        event_log::write(L"gave back its own name: " + present + L" is now " + own);
-        std::erase_if(layout.packageFiles, [&](const std::wstring& file) { return sameLocation(file, own); });
+        if (kind == EntryKind::File || kind == EntryKind::Folder)
+            names.push_back({present, appendPath(layout.folder, kept.own)});
     }
-    return layout;
+    return names;
+}
+
+SurveyedTree surveyedTree(const UninstallPlan& plan, PackageTree tree, const InstallRecord& runningPackage)
+{
+    const TreeLayout& layout = tree == PackageTree::Bundle ? plan.bundleLayout : plan.productLayout;
+    const TreeSurvey& survey = tree == PackageTree::Bundle ? plan.bundle : plan.product;
+    SurveyedTree surveyed{layout.folder, survey.present, survey.holdsNoFiles, {}, survey.packageFolders,
+                          survey.userFiles, namesToTakeBack(layout, tree, runningPackage)};
+    for (const std::wstring& file : survey.packageFiles) {
+        PackageFileRole role = PackageFileRole::Other;
+        if (isProofOf(plan.bundleLayout, file) || isProofOf(plan.productLayout, file))
+            role = PackageFileRole::Proof;
+        else if (sameLocation(file, uninstallerOf(plan)))
+            role = PackageFileRole::Uninstaller;
+        surveyed.packageFiles.push_back({file, role});
+    }
+    return surveyed;
 }
 
 std::wstring reasonOf(const RemovalResult& result)
@@ -66,15 +67,107 @@ std::wstring reasonOf(const RemovalResult& result)
     return utf8ToWide(systemErrorDescription(result.error));
 }
 
+// The log names each entry that goes.
+class LoggedOperations : public FileOperations {
+public:
+    explicit LoggedOperations(bool& removedSomething) : removedSomething_(removedSomething) {}
+    RemovalResult removeFile(const std::wstring& path) override { return logged(path, removeFileVerified(path)); }
+    RemovalResult removeEmptyFolder(const std::wstring& path) override
+    {
+        return logged(path, removeEmptyFolderVerified(path));
+    }
+
+private:
+    RemovalResult logged(const std::wstring& path, RemovalResult result)
+    {
+        if (result.outcome == RemovalOutcome::Removed) {
+            removedSomething_ = true;
+            event_log::write(L"removed " + path);
+        }
+        return result;
+    }
+    bool& removedSomething_;
+};
+
+// Carries out the plan's steps, each verified where it acts; notes what went and what
+// stayed, and why.
 class Removal {
 public:
-    explicit Removal(UninstallReport& report) : report_(report) {}
+    Removal(const UninstallPlan& plan, UninstallReport& report)
+        : plan_(plan), report_(report), layouts_{plan.bundleLayout, plan.productLayout}
+    {
+    }
+
+    void apply()
+    {
+        bool previousWent = true;
+        std::size_t problemsAtTheChecks = 0;
+        bool checked = false;
+        for (const RemovalStep& step : plan_.removal.steps) {
+            const bool allWent = report_.problems.empty();
+            if ((step.gate == RemovalStep::Gate::WhileAllWent && !allWent) ||
+                (step.gate == RemovalStep::Gate::AfterThePreviousStep && !previousWent)) {
+                previousWent = false;
+                continue;
+            }
+            previousWent = carryOut(step);
+            if (step.action == RemovalStep::Action::CheckNothingLeft) {
+                checked = true;
+                problemsAtTheChecks = report_.problems.size();
+            }
+        }
+        if (checked && problemsAtTheChecks == 0) {
+            report_.keptFiles = keptAfterTheChecks_;
+            report_.productFolderKept = checked_[1] && !checked_[1]->userFiles.empty();
+        }
+        report_.outcome = !report_.problems.empty() ? UninstallOutcome::Incomplete
+                          : removedSomething_       ? UninstallOutcome::Removed
+                                                    : UninstallOutcome::NothingToRemove;
+    }
+
+private:
+    static std::size_t index(RemovalTree tree) { return tree == RemovalTree::Bundle ? 0 : 1; }
+    static PackageTree packageTree(RemovalTree tree)
+    {
+        return tree == RemovalTree::Bundle ? PackageTree::Bundle : PackageTree::Product;
+    }
+    const TreeSurvey& surveyOf(RemovalTree tree) const
+    {
+        if (checked_[index(tree)]) return *checked_[index(tree)];
+        return tree == RemovalTree::Bundle ? plan_.bundle : plan_.product;
+    }
+
+    bool carryOut(const RemovalStep& step)
+    {
+        using Action = RemovalStep::Action;
+        switch (step.action) {
+        case Action::RemoveFile:
+        case Action::RemoveUninstaller:
+            return file(step.path);
+        case Action::RemoveEmptiedFolders:
+            emptiedFolders(surveyOf(step.tree).packageFolders);
+            return true;
+        case Action::TakeNameBack:
+            return takeNameBack(step);
+        case Action::CheckNothingLeft:
+            return checkNothingLeft(step.tree);
+        case Action::RemoveProofAndFolder:
+            if (!surveyOf(step.tree).present) return true;
+            return wholeTree(step.tree);
+        case Action::RemoveEntry:
+            return removeEntry();
+        case Action::LeaveToCopy:
+            report_.selfRemovalNeeded = surveyOf(RemovalTree::Product).present;
+            return true;
+        }
+        return false;
+    }
 
     bool file(const std::wstring& path)
     {
         const RemovalResult result = removeFileVerified(path);
         if (result.outcome == RemovalOutcome::Removed) {
-            removedSomething = true;
+            removedSomething_ = true;
             event_log::write(L"removed " + path);
         }
         if (result.outcome == RemovalOutcome::Removed || result.outcome == RemovalOutcome::Absent) return true;
@@ -84,12 +177,12 @@ public:
 
     // Folders that still hold a user's file stay; that is not a problem. A folder
     // that another program holds (a window open in it) is, and it is named.
-    void emptiedFolders(const TreeSurvey& survey)
+    void emptiedFolders(const std::vector<std::wstring>& folders)
     {
-        for (const std::wstring& folder : survey.packageFolders) {
+        for (const std::wstring& folder : folders) {
             const RemovalResult result = removeEmptyFolderVerified(folder);
             if (result.outcome == RemovalOutcome::Removed) {
-                removedSomething = true;
+                removedSomething_ = true;
                 event_log::write(L"removed " + folder);
             } else if (result.outcome == RemovalOutcome::NotOurs ||
                        (result.outcome == RemovalOutcome::Refused && result.error != ERROR_DIR_NOT_EMPTY &&
@@ -101,18 +194,73 @@ public:
         }
     }
 
-    // The record and the marker, then the folders: only from a folder that holds
-    // nothing else, as the ownership rules say.
-    void wholeTree(const TreeLayout& layout, PackageTree tree, const TreeSurvey& survey)
+    // Only where the name is free; the user's item then stands where the survey saw a
+    // package file.
+    bool takeNameBack(const RemovalStep& step)
     {
-        const TreeOwnership ours = TreeOwnership::installedIn(layout.folder, tree, builtInPackage());
-        if (!holdsOnlyItsProof(ours)) return;
-        for (const std::wstring& proof : ours.ownedProof())
-            if (!file(proof)) return;
-        const std::size_t known = paths_.size();
-        emptiedFolders(survey);
-        if (paths_.size() == known && inspectEntry(layout.folder) != EntryKind::Absent)
-            problem(layout.folder, L"the folder could not be removed");
+        const EntryKind kind = inspectEntry(step.path);
+        if ((kind != EntryKind::File && kind != EntryKind::Folder) || inspectEntry(step.ownName) != EntryKind::Absent)
+            return false;
+        if (realFileOperations().moveWithoutReplacing(step.path, step.ownName) != ERROR_SUCCESS) return false;
+        event_log::write(L"gave back its own name: " + step.path + L" is now " + step.ownName);
+        std::erase_if(layouts_[index(step.tree)].packageFiles,
+                      [&](const std::wstring& file) { return sameLocation(file, step.ownName); });
+        return true;
+    }
+
+    bool isLastOfItsTree(const std::wstring& path) const
+    {
+        return isProofOf(plan_.bundleLayout, path) || isProofOf(plan_.productLayout, path) ||
+               sameLocation(path, uninstallerOf(plan_));
+    }
+
+    // Looked at afresh: the proof goes only where nothing else is left.
+    bool checkNothingLeft(RemovalTree tree)
+    {
+        const std::size_t known = report_.problems.size();
+        TreeSurvey now = surveyTree(layouts_[index(tree)]);
+        if (now.refusal) problem(layouts_[index(tree)].folder, L"it changed while it was being removed");
+        for (const std::wstring& file : now.packageFiles)
+            if (!isLastOfItsTree(file)) problem(file, L"still present");
+        keptAfterTheChecks_.insert(keptAfterTheChecks_.end(), now.userFiles.begin(), now.userFiles.end());
+        checked_[index(tree)] = std::move(now);
+        return report_.problems.size() == known;
+    }
+
+    // The record and the marker, then the folders: only from a folder that holds
+    // nothing else, as the ownership rules say, and as every other program removes them.
+    bool wholeTree(RemovalTree tree)
+    {
+        const TreeLayout& layout = layouts_[index(tree)];
+        LoggedOperations logged(removedSomething_);
+        const std::optional<ProofLeft> left = removeProofWhenAlone(
+            TreeOwnership::installedIn(layout.folder, packageTree(tree), builtInPackage()), logged);
+        if (!left) return true;
+        if (left->result.outcome != RemovalOutcome::Refused || inspectEntry(left->path) == EntryKind::File)
+            problem(left->path, reasonOf(left->result));
+        else if (meansHeldByAnotherProgram(left->result.error))
+            problem(left->path, L"in use by another program (a window or command prompt open in it counts)");
+        else if (left->result.error == ERROR_REPARSE_TAG_MISMATCH)
+            problem(left->path, reasonOf({RemovalOutcome::NotOurs}));
+        else if (left->result.error == ERROR_DIR_NOT_EMPTY)
+            problem(left->path, L"the folder could not be removed");
+        else
+            problem(left->path, reasonOf(left->result));
+        return false;
+    }
+
+    bool removeEntry()
+    {
+        if (!plan_.entryPresent) return true;
+        const LSTATUS status = RegDeleteKeyExW(uninstallRegistryRoot(plan_.scope), uninstallKeyPath, KEY_WOW64_64KEY, 0);
+        if (status == ERROR_SUCCESS) {
+            removedSomething_ = true;
+            event_log::write(L"removed the uninstall entry");
+        } else if (status != ERROR_FILE_NOT_FOUND) {
+            problem(L"The entry in Installed apps", utf8ToWide(systemErrorDescription(status)));
+            return false;
+        }
+        return true;
     }
 
     // One line per path: the first reason found for it.
@@ -124,20 +272,16 @@ public:
         event_log::write(L"not removed: " + report_.problems.back());
     }
 
-    bool removedSomething = false;
-
-private:
+    const UninstallPlan& plan_;
     UninstallReport& report_;
+    TreeLayout layouts_[2];                 // without the names given back: the user's items stand there now
+    std::optional<TreeSurvey> checked_[2];  // as the checks found the trees
+    std::vector<std::wstring> keptAfterTheChecks_;
     std::vector<std::wstring> paths_;
+    bool removedSomething_ = false;
 };
 
 } // namespace
-
-bool UninstallPlan::nothingToRemove() const
-{
-    const std::wstring running = runsInstalledCopy ? productLayout.executables.front() : std::wstring();
-    return !entryPresent && !holdsWork(bundleLayout, bundle, running) && !holdsWork(productLayout, product, running);
-}
 
 UninstallPlan planUninstall(const std::wstring& runningExecutable, InstallScope scope,
                             const InstallLocations& locations, const InstallRecord& runningPackage)
@@ -155,82 +299,20 @@ UninstallPlan planUninstall(const std::wstring& runningExecutable, InstallScope 
     const std::wstring running = plan.runsInstalledCopy ? uninstallerOf(plan) : std::wstring();
     if (!plan.refusal) plan.refusal = refusalForFilesInUse(plan.bundleLayout, plan.bundle, running);
     if (!plan.refusal) plan.refusal = refusalForFilesInUse(plan.productLayout, plan.product, running);
-    if (plan.refusal) event_log::write(L"refused: " + *plan.refusal);
+    if (plan.refusal) {
+        event_log::write(L"refused: " + *plan.refusal);
+        return plan;
+    }
+    plan.removal = planRemoval(RemovalFacts{surveyedTree(plan, PackageTree::Bundle, runningPackage),
+                                            surveyedTree(plan, PackageTree::Product, runningPackage),
+                                            uninstallerOf(plan), plan.entryPresent, plan.runsInstalledCopy});
     return plan;
 }
 
 UninstallReport carryOutUninstall(const UninstallPlan& plan)
 {
     UninstallReport report;
-    Removal removal(report);
-    const std::wstring& uninstaller = uninstallerOf(plan);
-    const auto lastOfItsTree = [&](const std::wstring& path) {
-        return isProofOf(plan.bundleLayout, path) || isProofOf(plan.productLayout, path) ||
-               sameLocation(path, uninstaller);
-    };
-
-    // Every package file but the records, the markers and the uninstaller, then the
-    // folders that emptied.
-    for (const TreeSurvey* survey : {&plan.bundle, &plan.product}) {
-        for (const std::wstring& file : survey->packageFiles)
-            if (!lastOfItsTree(file)) removal.file(file);
-        removal.emptiedFolders(*survey);
-    }
-    const TreeLayout bundleLayout = giveNamesBack(plan.bundleLayout, PackageTree::Bundle);
-    const TreeLayout productLayout = giveNamesBack(plan.productLayout, PackageTree::Product);
-
-    // Looked at afresh: the proof goes only where nothing else is left.
-    const TreeSurvey bundle = surveyTree(bundleLayout);
-    const TreeSurvey product = surveyTree(productLayout);
-    for (const TreeSurvey* survey : {&bundle, &product}) {
-        const std::wstring& folder = survey == &bundle ? plan.bundleLayout.folder : plan.productLayout.folder;
-        if (survey->refusal) removal.problem(folder, L"it changed while it was being removed");
-        for (const std::wstring& file : survey->packageFiles)
-            if (!lastOfItsTree(file)) removal.problem(file, L"still present");
-    }
-    if (!report.problems.empty()) {
-        report.outcome = UninstallOutcome::Incomplete;
-        return report;
-    }
-
-    report.keptFiles = bundle.userFiles;
-    report.keptFiles.insert(report.keptFiles.end(), product.userFiles.begin(), product.userFiles.end());
-    if (bundle.present && bundle.userFiles.empty()) removal.wholeTree(plan.bundleLayout, PackageTree::Bundle, bundle);
-    if (!report.problems.empty()) {
-        report.outcome = UninstallOutcome::Incomplete;
-        return report;
-    }
-
-    // The entry goes last: while anything of ours stays, it leads to an uninstaller that
-    // finishes the job. The installed copy's own file and folder are left to its copy,
-    // which requires the entry gone.
-    const auto removeEntry = [&] {
-        if (!plan.entryPresent) return true;
-        const LSTATUS status = RegDeleteKeyExW(uninstallRegistryRoot(plan.scope), uninstallKeyPath, KEY_WOW64_64KEY, 0);
-        if (status == ERROR_SUCCESS) {
-            removal.removedSomething = true;
-            event_log::write(L"removed the uninstall entry");
-        } else if (status != ERROR_FILE_NOT_FOUND) {
-            removal.problem(L"The entry in Installed apps", utf8ToWide(systemErrorDescription(status)));
-            return false;
-        }
-        return true;
-    };
-    report.productFolderKept = !product.userFiles.empty();
-    if (plan.runsInstalledCopy) {
-        if (!removeEntry()) {
-            report.outcome = UninstallOutcome::Incomplete;
-            return report;
-        }
-        report.selfRemovalNeeded = product.present;
-    } else {
-        if (product.present && removal.file(uninstaller) && !report.productFolderKept)
-            removal.wholeTree(plan.productLayout, PackageTree::Product, product);
-        if (report.problems.empty()) removeEntry();
-    }
-    report.outcome = !report.problems.empty()   ? UninstallOutcome::Incomplete
-                     : removal.removedSomething ? UninstallOutcome::Removed
-                                                : UninstallOutcome::NothingToRemove;
+    Removal(plan, report).apply();
     return report;
 }
 

@@ -8,6 +8,7 @@
 #include "install/install_record_format.h"
 #include "install/install_scope.h"
 #include "built_in_package.h"
+#include "removal_plan.h"
 #include "tree_survey.h"
 
 #include <optional>
@@ -16,6 +17,7 @@
 
 namespace elvara {
 
+// The survey of both install folders, and what the uninstaller will do about it.
 struct UninstallPlan {
     InstallScope scope = InstallScope::Machine; // whose folders and entry
     TreeLayout bundleLayout, productLayout;
@@ -23,7 +25,8 @@ struct UninstallPlan {
     bool entryPresent = false;
     bool runsInstalledCopy = false; // this process is the product folder's Uninstall.exe
     std::optional<std::wstring> refusal; // when set, nothing may be changed
-    bool nothingToRemove() const;
+    RemovalPlan removal;                 // decided from the survey; empty under a refusal
+    bool nothingToRemove() const noexcept { return removal.nothingToRemove(); }
 };
 
 // The caller holds the scope's install lock.
@@ -40,7 +43,7 @@ struct UninstallReport {
     bool productFolderKept = false;      // with a user's file in it, the product folder, its record and marker stay
 };
 
-// Carries out a plan without refusal. Incomplete leaves the uninstall entry and
+// Carries out a plan without refusal, step by step, each step verified where it acts. Incomplete leaves the uninstall entry and
 // Uninstall.exe in place, so that running again finishes the job.
 UninstallReport carryOutUninstall(const UninstallPlan& plan);
 
