@@ -85,17 +85,23 @@ std::optional<std::string> readSmallFile(const std::wstring& path, std::size_t m
     return text;
 }
 
-// True when everything below folder is a real folder or one of the allowed files.
-bool holdsOnly(const std::wstring& folder, const std::vector<std::wstring>& allowed)
+// True when everything below folder is a real folder or one of the allowed files. A
+// folder that cannot be walked holds something unknown: `stop` then says where and why.
+bool holdsOnly(const std::wstring& folder, const std::vector<std::wstring>& allowed,
+               std::optional<SurveyStop>* stop = nullptr)
 {
     if (inspectEntry(folder) != EntryKind::Folder) return false;
-    const FolderSurvey survey = surveyFolder(folder);
-    return !survey.stop && std::all_of(survey.entries.begin(), survey.entries.end(), [&](const SurveyedEntry& entry) {
-               return entry.kind == EntryKind::Folder ||
-                      (entry.kind == EntryKind::File &&
-                       std::any_of(allowed.begin(), allowed.end(),
-                                   [&](const std::wstring& file) { return sameLocation(file, entry.path); }));
-           });
+    FolderSurvey survey = surveyFolder(folder);
+    if (survey.stop) {
+        if (stop) *stop = std::move(survey.stop);
+        return false;
+    }
+    return std::all_of(survey.entries.begin(), survey.entries.end(), [&](const SurveyedEntry& entry) {
+        return entry.kind == EntryKind::Folder ||
+               (entry.kind == EntryKind::File &&
+                std::any_of(allowed.begin(), allowed.end(),
+                            [&](const std::wstring& file) { return sameLocation(file, entry.path); }));
+    });
 }
 
 } // namespace
@@ -347,7 +353,9 @@ std::optional<ProofLeft> removeProofWhenAlone(const TreeOwnership& ours, FileOpe
     std::vector<std::wstring> proof;
     try {
         proof = ours.ownedProof();
-        if (!holdsOnly(root, proof)) return std::nullopt;
+        std::optional<SurveyStop> stop;
+        if (!holdsOnly(root, proof, &stop))
+            return stop ? std::optional(ProofLeft{root, {RemovalOutcome::Refused, stop->error}}) : std::nullopt;
     } catch (const FilesystemFailure& failure) {
         return ProofLeft{root, {RemovalOutcome::Refused, failure.errorCode()}};
     } catch (...) {

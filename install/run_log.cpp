@@ -38,8 +38,10 @@ void logWhatStayed(const char* phase, const std::wstring& folder)
     std::vector<std::wstring> remaining;
     for (const SurveyedEntry& entry : survey.entries)
         if (entry.kind != EntryKind::Folder) remaining.push_back(entry.path);
-    if (survey.stop) remaining.push_back(survey.stop->path);
-    if (remaining.empty()) {
+    if (survey.stop)
+        event_log::write(std::string(phase) + ": left behind, and not looked into (Win32 error " +
+                         std::to_string(survey.stop->error) + "): " + printablePath(survey.stop->path));
+    if (remaining.empty() && !survey.stop) {
         event_log::write(std::string(phase) + ": left behind: " + printablePath(folder));
         return;
     }

@@ -1,6 +1,7 @@
 #include "removal_plan.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace elvara {
 

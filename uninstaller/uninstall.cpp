@@ -232,10 +232,16 @@ private:
     bool wholeTree(RemovalTree tree)
     {
         const TreeLayout& layout = layouts_[index(tree)];
+        const TreeOwnership ours = TreeOwnership::installedIn(layout.folder, packageTree(tree), builtInPackage());
+        if (!holdsOnlyItsProof(ours)) return true; // a folder that keeps anything keeps its proof
         LoggedOperations logged(removedSomething_);
-        const std::optional<ProofLeft> left = removeProofWhenAlone(
-            TreeOwnership::installedIn(layout.folder, packageTree(tree), builtInPackage()), logged);
-        if (!left) return true;
+        const std::optional<ProofLeft> left = removeProofWhenAlone(ours, logged);
+        if (!left) {
+            // Marked for deletion, a folder that another program has open stays until it lets go.
+            if (inspectEntry(layout.folder) == EntryKind::Absent) return true;
+            problem(layout.folder, L"the folder could not be removed");
+            return false;
+        }
         if (left->result.outcome != RemovalOutcome::Refused || inspectEntry(left->path) == EntryKind::File)
             problem(left->path, reasonOf(left->result));
         else if (meansHeldByAnotherProgram(left->result.error))
