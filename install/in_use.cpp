@@ -17,6 +17,12 @@ bool meansHeldByAnotherProgram(DWORD moveError) noexcept
     return meansInUse(moveError) || moveError == ERROR_ACCESS_DENIED;
 }
 
+bool isFolderHeldByAnotherProgram(const std::wstring& folder) noexcept
+{
+    const OpenedEntry entry = openEntry(folder, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, shareAll);
+    return entry.kind == EntryKind::Unreadable && meansInUse(entry.error);
+}
+
 namespace {
 
 ModuleUse exclusiveOpen(const std::wstring& path, DWORD access) noexcept

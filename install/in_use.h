@@ -14,6 +14,10 @@ bool meansInUse(DWORD openError) noexcept;
 // denied".
 bool meansHeldByAnotherProgram(DWORD moveError) noexcept;
 
+// Whether another program holds the folder itself so that it cannot be removed: a
+// process whose current folder it is, or that has it open without sharing its deletion.
+bool isFolderHeldByAnotherProgram(const std::wstring& folder) noexcept;
+
 enum class ModuleUse { Absent, Free, InUse };
 // Whether another process holds the module open or has it mapped (loaded as a DLL):
 // a mapped image refuses every open for writing data, on Windows and under Wine

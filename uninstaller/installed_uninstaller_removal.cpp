@@ -9,7 +9,7 @@
 #include "install/uninstall_registration.h"
 #include "install/verified_removal.h"
 #include "built_in_package.h"
-#include "self_removal.h"
+#include "restart_deletion.h"
 #include "tree_survey.h"
 
 #include <windows.h>

@@ -28,6 +28,7 @@
 #include "language/help_output.h"
 #include "package/text.h"
 #include "own_scope.h"
+#include "restart_deletion.h"
 #include "self_removal.h"
 #include "uninstall.h"
 #include "uninstaller_texts.h"

@@ -78,12 +78,17 @@ RemovalPlan planRemoval(const RemovalFacts& facts)
         if (facts.product.present) steps.push_back({Action::LeaveToCopy, Gate::WhileAllWent});
         return plan;
     }
-    if (facts.product.present) {
+    if (facts.product.present && plan.productFolderKept) {
         steps.push_back({Action::RemoveUninstaller, Gate::WhileAllWent, RemovalTree::Product, facts.uninstaller});
-        if (!plan.productFolderKept)
-            steps.push_back({Action::RemoveProofAndFolder, Gate::AfterThePreviousStep, RemovalTree::Product});
+    } else if (facts.product.present) {
+        // The uninstaller's own file stays while its folder cannot go: the entry keeps
+        // leading to an uninstaller that finishes the job.
+        steps.push_back({Action::CheckFolderCanGo, Gate::WhileAllWent, RemovalTree::Product});
+        steps.push_back({Action::RemoveUninstaller, Gate::AfterThePreviousStep, RemovalTree::Product, facts.uninstaller});
+        steps.push_back({Action::RemoveProofAndFolder, Gate::AfterThePreviousStep, RemovalTree::Product});
     }
-    if (facts.entryPresent) steps.push_back({Action::RemoveEntry, Gate::WhileAllWent});
+    if (facts.entryPresent)
+        steps.push_back({Action::RemoveEntry, facts.product.present ? Gate::OnceTheUninstallerWent : Gate::WhileAllWent});
     return plan;
 }
 

@@ -49,12 +49,14 @@ struct RemovalStep {
         TakeNameBack,         // path to ownName, where ownName is free
         CheckNothingLeft,     // tree: looked at afresh, no package file but the last ones is left
         RemoveProofAndFolder, // tree: its record and marker, then its folders, when nothing else is left
+        CheckFolderCanGo,     // tree: no other program holds the folder itself (a window open in it)
         RemoveUninstaller,    // path
         RemoveEntry,          // the entry in Installed apps
         LeaveToCopy,          // the running uninstaller's own file and the folder's proof
     };
-    // Whether the step runs once an earlier step has failed.
-    enum class Gate { Always, WhileAllWent, AfterThePreviousStep };
+    // Whether the step runs once an earlier step has failed. OnceTheUninstallerWent: the
+    // entry must not outlive the file that it names, whatever else stayed after it.
+    enum class Gate { Always, WhileAllWent, AfterThePreviousStep, OnceTheUninstallerWent };
     Action action;
     Gate gate = Gate::Always;
     RemovalTree tree = RemovalTree::Product;

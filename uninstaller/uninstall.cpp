@@ -61,6 +61,8 @@ SurveyedTree surveyedTree(const UninstallPlan& plan, PackageTree tree, const Ins
     return surveyed;
 }
 
+constexpr wchar_t heldFolderReason[] = L"in use by another program (a window or command prompt open in it counts)";
+
 std::wstring reasonOf(const RemovalResult& result)
 {
     if (result.outcome == RemovalOutcome::NotOurs) return L"replaced by a link or by another kind of entry";
@@ -101,16 +103,19 @@ public:
     void apply()
     {
         bool previousWent = true;
+        bool uninstallerWent = false;
         std::size_t problemsAtTheChecks = 0;
         bool checked = false;
         for (const RemovalStep& step : plan_.removal.steps) {
             const bool allWent = report_.problems.empty();
             if ((step.gate == RemovalStep::Gate::WhileAllWent && !allWent) ||
-                (step.gate == RemovalStep::Gate::AfterThePreviousStep && !previousWent)) {
+                (step.gate == RemovalStep::Gate::AfterThePreviousStep && !previousWent) ||
+                (step.gate == RemovalStep::Gate::OnceTheUninstallerWent && !uninstallerWent)) {
                 previousWent = false;
                 continue;
             }
             previousWent = carryOut(step);
+            if (step.action == RemovalStep::Action::RemoveUninstaller) uninstallerWent = previousWent;
             if (step.action == RemovalStep::Action::CheckNothingLeft) {
                 checked = true;
                 problemsAtTheChecks = report_.problems.size();
@@ -151,6 +156,10 @@ private:
             return takeNameBack(step);
         case Action::CheckNothingLeft:
             return checkNothingLeft(step.tree);
+        case Action::CheckFolderCanGo:
+            if (!isFolderHeldByAnotherProgram(layouts_[index(step.tree)].folder)) return true;
+            problem(layouts_[index(step.tree)].folder, heldFolderReason);
+            return false;
         case Action::RemoveProofAndFolder:
             if (!surveyOf(step.tree).present) return true;
             return wholeTree(step.tree);
@@ -187,9 +196,7 @@ private:
             } else if (result.outcome == RemovalOutcome::NotOurs ||
                        (result.outcome == RemovalOutcome::Refused && result.error != ERROR_DIR_NOT_EMPTY &&
                         holdsNoFiles(folder))) {
-                problem(folder, meansHeldByAnotherProgram(result.error)
-                                    ? L"in use by another program (a window or command prompt open in it counts)"
-                                    : reasonOf(result));
+                problem(folder, meansHeldByAnotherProgram(result.error) ? heldFolderReason : reasonOf(result));
             }
         }
     }
@@ -201,7 +208,12 @@ private:
         const EntryKind kind = inspectEntry(step.path);
         if ((kind != EntryKind::File && kind != EntryKind::Folder) || inspectEntry(step.ownName) != EntryKind::Absent)
             return false;
-        if (realFileOperations().moveWithoutReplacing(step.path, step.ownName) != ERROR_SUCCESS) return false;
+        if (const DWORD error = realFileOperations().moveWithoutReplacing(step.path, step.ownName);
+            error != ERROR_SUCCESS) {
+            event_log::write(L"kept under its present name: " + step.path + L" (its own name " + step.ownName +
+                             L" is free, but the rename failed: " + utf8ToWide(systemErrorDescription(error)) + L")");
+            return false;
+        }
         event_log::write(L"gave back its own name: " + step.path + L" is now " + step.ownName);
         std::erase_if(layouts_[index(step.tree)].packageFiles,
                       [&](const std::wstring& file) { return sameLocation(file, step.ownName); });
@@ -236,16 +248,16 @@ private:
         if (!holdsOnlyItsProof(ours)) return true; // a folder that keeps anything keeps its proof
         LoggedOperations logged(removedSomething_);
         const std::optional<ProofLeft> left = removeProofWhenAlone(ours, logged);
+        if (!left && inspectEntry(layout.folder) == EntryKind::Absent) return true;
         if (!left) {
             // Marked for deletion, a folder that another program has open stays until it lets go.
-            if (inspectEntry(layout.folder) == EntryKind::Absent) return true;
             problem(layout.folder, L"the folder could not be removed");
             return false;
         }
         if (left->result.outcome != RemovalOutcome::Refused || inspectEntry(left->path) == EntryKind::File)
             problem(left->path, reasonOf(left->result));
         else if (meansHeldByAnotherProgram(left->result.error))
-            problem(left->path, L"in use by another program (a window or command prompt open in it counts)");
+            problem(left->path, heldFolderReason);
         else if (left->result.error == ERROR_REPARSE_TAG_MISMATCH)
             problem(left->path, reasonOf({RemovalOutcome::NotOurs}));
         else if (left->result.error == ERROR_DIR_NOT_EMPTY)

@@ -82,6 +82,7 @@ expect_eq "a stray uninstaller, a held folder: exit code" "$(cat "$scratch/stray
 grep -qF 'ElvaraSound: in use by another program' "$scratch/stray.err" && pass \
     || fail "a stray uninstaller, a held folder: not named ($(cat "$scratch/stray.err"))"
 expect_eq "a stray uninstaller, a held folder: entry kept" "$(registry_value DisplayName)" "ElvaraSound Livewire Edition"
+[[ -f $product_dir/Uninstall.exe ]] && pass || fail "a stray uninstaller, a held folder: the entry names an uninstaller that is gone"
 run_capture finished "$build/uninstaller/Uninstall.exe" /S
 expect_eq "a stray uninstaller run again: exit code" "$(cat "$scratch/finished.rc")" 0
 expect_nothing_of_ours "a stray uninstaller run again"

@@ -77,26 +77,34 @@ TEST(RemovalPlan, TheMainStatesGiveTheirPlans)
     emptyFolders.uninstaller = uninstaller;
 
     const RemovalStep bundleProof{Action::RemoveProofAndFolder, Gate::WhileAllWent, RemovalTree::Bundle};
-    const RemovalStep ownFile{Action::RemoveUninstaller, Gate::WhileAllWent, RemovalTree::Product, uninstaller};
+    // The uninstaller's own file goes only once its folder can go too.
+    const RemovalStep folderFree{Action::CheckFolderCanGo, Gate::WhileAllWent, RemovalTree::Product};
+    const RemovalStep ownFile{Action::RemoveUninstaller, Gate::AfterThePreviousStep, RemovalTree::Product, uninstaller};
+    const RemovalStep ownFileInAKeptFolder{Action::RemoveUninstaller, Gate::WhileAllWent, RemovalTree::Product,
+                                           uninstaller};
     const RemovalStep productProof{Action::RemoveProofAndFolder, Gate::AfterThePreviousStep, RemovalTree::Product};
-    const RemovalStep entry{Action::RemoveEntry, Gate::WhileAllWent};
+    // Once the uninstaller's own file is gone, the entry that names it goes too.
+    const RemovalStep entry{Action::RemoveEntry, Gate::OnceTheUninstallerWent};
     const Case cases[] = {
         {"run from elsewhere: everything, the entry last", installed(),
-         followedBy(packageFilesThenChecks(), {bundleProof, ownFile, productProof, entry}), {}, false},
+         followedBy(packageFilesThenChecks(), {bundleProof, folderFree, ownFile, productProof, entry}), {}, false},
         {"the installed copy: its own file and folder are left to its copy, after the entry", fromInstalledApps,
-         followedBy(packageFilesThenChecks(), {bundleProof, entry, {Action::LeaveToCopy, Gate::WhileAllWent}}), {},
+         followedBy(packageFilesThenChecks(),
+                    {bundleProof, {Action::RemoveEntry, Gate::WhileAllWent}, {Action::LeaveToCopy, Gate::WhileAllWent}}),
+         {},
          false},
         {"a user's file keeps the product folder and its proof", withUsersFile,
-         followedBy(packageFilesThenChecks(), {bundleProof, ownFile, entry}), {product + L"\\My notes.txt"}, true},
+         followedBy(packageFilesThenChecks(), {bundleProof, ownFileInAKeptFolder, entry}), {product + L"\\My notes.txt"},
+         true},
         {"a user's preset keeps the bundle and its proof", bundleWithUsersPresets,
-         followedBy(packageFilesThenChecks(), {ownFile, productProof, entry}),
+         followedBy(packageFilesThenChecks(), {folderFree, ownFile, productProof, entry}),
          {bundle + L"\\Contents\\Resources\\Mine.fxp"}, false},
         {"an item kept beside takes its own name back before the checks", keptBeside,
          [&] {
              std::vector<RemovalStep> steps = packageFilesThenChecks();
              steps.insert(steps.begin() + 4, {Action::TakeNameBack, Gate::Always, RemovalTree::Product,
                                               product + L"\\README (yours).txt", readMe});
-             return followedBy(steps, {bundleProof, ownFile, entry});
+             return followedBy(steps, {bundleProof, ownFileInAKeptFolder, entry});
          }(),
          {readMe}, true},
         {"a tree of empty folders is nobody's: it goes", emptyFolders,
