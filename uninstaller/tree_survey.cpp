@@ -53,26 +53,10 @@ constexpr wchar_t pluginInUseText[] =
     L"Close FL Studio and other DAWs before removing the plugin. Nothing was removed; run the uninstaller again once "
     L"they are closed.";
 
-// The error of an open that inspectEntry could not make.
-DWORD openError(const std::wstring& path) noexcept
+// An entry that could not be opened to be examined.
+std::wstring unexaminableText(const std::wstring& path, DWORD error)
 {
-    try {
-        UniqueFile probe(CreateFileW(extendedLengthPath(path).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, shareAll,
-                                     nullptr, OPEN_EXISTING, noLinkFollowing, nullptr));
-        return probe ? ERROR_SUCCESS : GetLastError();
-    } catch (...) {
-        return ERROR_OUTOFMEMORY;
-    }
-}
-
-std::wstring refusalFor(const std::wstring& path, EntryKind kind)
-{
-    if (kind == EntryKind::Unreadable) {
-        const DWORD error = openError(path);
-        return meansInUse(error) ? inUseText(path) : unreadableText(path, error);
-    }
-    // Absent here means listed by the folder but not openable: a link that leads nowhere.
-    return linkText(path);
+    return meansInUse(error) ? inUseText(path) : unreadableText(path, error);
 }
 
 // The outermost folder above path that is a link (path itself when none is found).
@@ -149,29 +133,35 @@ TreeSurvey surveyTree(const TreeLayout& layout)
         survey.refusal = linkText(firstLinkOnTheWay(layout.folder));
         return survey;
     }
-    const EntryKind root = inspectEntry(layout.folder);
-    if (root == EntryKind::Absent) return survey;
+    OpenedEntry root = openEntry(layout.folder, FILE_READ_ATTRIBUTES | SYNCHRONIZE, shareAll);
+    root.handle.reset(); // the folder is judged, not held
+    if (root.kind == EntryKind::Absent) return survey;
     survey.present = true;
-    if (root == EntryKind::File) {
+    if (root.kind == EntryKind::File) {
         survey.refusal = foreignText(layout.folder);
         return survey;
     }
-    if (root != EntryKind::Folder) {
-        survey.refusal = refusalFor(layout.folder, root);
+    if (root.kind == EntryKind::Unreadable) {
+        survey.refusal = unexaminableText(layout.folder, root.error);
+        return survey;
+    }
+    if (root.kind != EntryKind::Folder) {
+        survey.refusal = linkText(layout.folder);
         return survey;
     }
     // A folder that cannot be listed, at its first search or part way through, is never
     // taken for empty; an entry that cannot be examined stops the survey.
     const FolderSurvey found = surveyFolder(layout.folder);
     if (found.stop) {
-        survey.refusal = found.stop->unlistable || !meansInUse(found.stop->error)
-                             ? unreadableText(found.stop->path, found.stop->error)
-                             : inUseText(found.stop->path);
+        survey.refusal = found.stop->unlistable ? unreadableText(found.stop->path, found.stop->error)
+                                                : unexaminableText(found.stop->path, found.stop->error);
         return survey;
     }
 
     const std::vector<std::wstring> packageFolders = foldersOnTheWay(layout);
-    survey.holdsNoFiles = holdsNoFiles(layout.folder);
+    // Nothing but real folders: nobody's.
+    survey.holdsNoFiles = std::all_of(found.entries.begin(), found.entries.end(),
+                                      [](const SurveyedEntry& entry) { return entry.kind == EntryKind::Folder; });
     for (const SurveyedEntry& entry : found.entries) {
         // Absent: listed but not openable, a link that leads nowhere.
         const bool isLink = entry.kind == EntryKind::Link || entry.kind == EntryKind::Absent;

@@ -174,11 +174,7 @@ private:
 
     bool file(const std::wstring& path)
     {
-        const RemovalResult result = removeFileVerified(path);
-        if (result.outcome == RemovalOutcome::Removed) {
-            removedSomething_ = true;
-            event_log::write(L"removed " + path);
-        }
+        const RemovalResult result = logged_.removeFile(path);
         if (result.outcome == RemovalOutcome::Removed || result.outcome == RemovalOutcome::Absent) return true;
         problem(path, reasonOf(result));
         return false;
@@ -189,15 +185,10 @@ private:
     void emptiedFolders(const std::vector<std::wstring>& folders)
     {
         for (const std::wstring& folder : folders) {
-            const RemovalResult result = removeEmptyFolderVerified(folder);
-            if (result.outcome == RemovalOutcome::Removed) {
-                removedSomething_ = true;
-                event_log::write(L"removed " + folder);
-            } else if (result.outcome == RemovalOutcome::NotOurs ||
-                       (result.outcome == RemovalOutcome::Refused && result.error != ERROR_DIR_NOT_EMPTY &&
-                        holdsNoFiles(folder))) {
+            const RemovalResult result = logged_.removeEmptyFolder(folder);
+            if (result.outcome == RemovalOutcome::NotOurs ||
+                (result.outcome == RemovalOutcome::Refused && result.error != ERROR_DIR_NOT_EMPTY && holdsNoFiles(folder)))
                 problem(folder, meansHeldByAnotherProgram(result.error) ? heldFolderReason : reasonOf(result));
-            }
         }
     }
 
@@ -246,8 +237,7 @@ private:
         const TreeLayout& layout = layouts_[index(tree)];
         const TreeOwnership ours = TreeOwnership::installedIn(layout.folder, packageTree(tree), builtInPackage());
         if (!holdsOnlyItsProof(ours)) return true; // a folder that keeps anything keeps its proof
-        LoggedOperations logged(removedSomething_);
-        const std::optional<ProofLeft> left = removeProofWhenAlone(ours, logged);
+        const std::optional<ProofLeft> left = removeProofWhenAlone(ours, logged_);
         if (!left && inspectEntry(layout.folder) == EntryKind::Absent) return true;
         if (!left) {
             // Marked for deletion, a folder that another program has open stays until it lets go.
@@ -297,6 +287,7 @@ private:
     std::vector<std::wstring> keptAfterTheChecks_;
     std::vector<std::wstring> paths_;
     bool removedSomething_ = false;
+    LoggedOperations logged_{removedSomething_};
 };
 
 } // namespace
