@@ -63,6 +63,16 @@ std::wstring appendPath(std::wstring_view folder, std::wstring_view relative)
     return joined;
 }
 
+std::wstring relativePathKey(std::wstring_view relative)
+{
+    std::wstring key;
+    for (const std::wstring& component : lexPath(relative).components) {
+        if (!key.empty()) key += L'\\';
+        for (wchar_t c : component) key += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    }
+    return key;
+}
+
 std::wstring leafOf(std::wstring_view path)
 {
     const LexedPath lexed = lexPath(path);

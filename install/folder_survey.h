@@ -16,7 +16,8 @@ namespace elvara {
 struct SurveyedEntry {
     std::wstring path;
     EntryKind kind = EntryKind::Unreadable; // Absent: listed but not openable, a link that leads nowhere
-    DWORD error = ERROR_SUCCESS;            // behind Unreadable
+    DWORD error = ERROR_SUCCESS;            // behind Unreadable, or behind a folder that could not be listed
+    bool unlistable = false;                // a folder whose contents are unknown (SurveyMode::WalkOn only)
 };
 
 // Where the walk stopped: an entry that cannot be examined, or a folder that cannot be
@@ -32,8 +33,18 @@ struct FolderSurvey {
     std::optional<SurveyStop> stop;     // the first problem; nothing after it was walked
 };
 
+// StopAtFirstProblem: for the rules that must know everything below a folder, where
+// one unknown makes the answer unknown. WalkOn: for a caller that acts on each entry
+// by itself (the carry of the user's items); an entry that cannot be examined and a
+// folder that cannot be listed are listed with their Win32 code, and the walk goes on.
+// The stop still names the first problem.
+enum class SurveyMode { StopAtFirstProblem, WalkOn };
+
 // The entries below root, not root itself. A root that is not there, or not a folder,
 // holds nothing.
-FolderSurvey surveyFolder(const std::wstring& root) noexcept;
+FolderSurvey surveyFolder(const std::wstring& root, SurveyMode mode = SurveyMode::StopAtFirstProblem) noexcept;
+
+// An entry's path relative to the root that was surveyed.
+std::wstring relativeToSurveyed(const std::wstring& root, const std::wstring& path);
 
 } // namespace elvara

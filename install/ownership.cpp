@@ -106,16 +106,6 @@ bool holdsOnly(const std::wstring& folder, const std::vector<std::wstring>& allo
 
 } // namespace
 
-std::wstring relativePathKey(const std::wstring& relative)
-{
-    std::wstring key;
-    for (const std::wstring& component : lexPath(relative).components) {
-        if (!key.empty()) key += L'\\';
-        for (wchar_t c : component) key += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-    }
-    return key;
-}
-
 std::wstring packageFilePath(const std::wstring& root, std::string_view packageName)
 {
     return appendPath(root, backslashed(treeRelativePath(packageName)));

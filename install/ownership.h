@@ -19,6 +19,7 @@
 // - working folders are named "<install folder>.install-<token>" (new files) and
 //   "<install folder>.rollback-<token>" (the previous installation); the bundle's stand
 //   outside the VST3 folder.
+#include "base/path_text.h"
 #include "install/filesystem_ops.h"
 #include "install/folder_tree.h"
 #include "install/install_record_format.h"
@@ -144,9 +145,6 @@ private:
     std::map<std::wstring, Listed> listed_; // by a key that folds letter case and separators
     std::vector<NameToGiveBack> keptBeside_;
 };
-
-// The key under which relative paths are compared.
-std::wstring relativePathKey(const std::wstring& relative);
 
 // True when the folder holds its own proof (as `ours` judges it) and empty folders at most.
 bool holdsOnlyItsProof(const TreeOwnership& ours) noexcept;

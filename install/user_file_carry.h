@@ -1,9 +1,9 @@
 #pragma once
 // The user's own files and folders in an install folder keep their place when the
-// installer puts a new folder there: everything that the folder's ownership does not
-// claim moves to the same relative path in the new folder. Where the new folder
-// already holds that name (a package file that a new version starts to ship), the
-// user's item is kept beside it under a derived name; nothing is ever replaced.
+// installer puts a new folder there: both folders are surveyed, the carry is planned
+// from the survey (see carry_plan.h), and the plan's steps are carried out, each
+// checked where it acts.
+#include "install/carry_plan.h"
 #include "install/filesystem_ops.h"
 #include "install/folder_tree.h"
 #include "install/ownership.h"
@@ -40,12 +40,16 @@ struct CarryResult {
 // Told of each move before it is made; false stops that move (as a failure).
 using BeforeCarry = std::function<bool(const CarriedItem&)>;
 
+// What the carry from `from` into `to` would do, from a survey of both folders now.
+CarryFacts carryFacts(const std::wstring& from, const std::wstring& to, const TreeOwnership& ours);
+
 // Moves what `ours` does not claim from `from` into `to`. A link is moved itself, never
 // followed, unless it stands where the package puts a file or folder. An item that the
 // record remembers as kept beside a package file gets its own name back where the new
 // folder leaves it free. A plug-in module
-// that is not ours stays where it is (see isPluginModuleName). With stopAtFailure the
-// walk ends at the first item that cannot move; otherwise it moves what it can.
+// that is not ours stays where it is (see isPluginModuleName). With stopAtFailure
+// nothing moves when the plan finds an item that cannot be carried, and the carry ends
+// at the first item that cannot move; otherwise it moves what it can.
 CarryResult carryUserItems(const std::wstring& from, const std::wstring& to, const TreeOwnership& ours,
                            FileOperations& operations, bool stopAtFailure, const BeforeCarry& beforeCarry = {});
 
@@ -60,13 +64,5 @@ struct NotPutBack {
 // that the carry made in `to`, once empty. What cannot move stays, and is returned.
 std::vector<NotPutBack> carryBack(const std::wstring& from, const std::wstring& to, const CarryResult& result,
                                   FileOperations& operations) noexcept;
-
-// A file that a plug-in host would load from the bundle: a second one beside the
-// plug-in's own module must never be kept there.
-bool isPluginModuleName(const std::wstring& name) noexcept;
-
-// "CHANGES (yours).txt", then "CHANGES (yours 2).txt" and so on; the carry takes the
-// first that the new folder leaves free.
-std::wstring derivedUserName(const std::wstring& name, unsigned attempt);
 
 } // namespace elvara
