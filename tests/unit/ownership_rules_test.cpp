@@ -13,6 +13,7 @@
 #include "package/text.h"
 #include "uninstall.h"
 #include "unit/built_package.h"
+#include "unit/holder_process.h"
 #include "unit/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 using namespace elvara;
 using namespace elvara::test;
@@ -44,6 +46,7 @@ enum class Verdict {
     Link,          // never followed: what it leads to is untouched
     NobodysFolder, // a tree of empty folders: taken over or removed
     Unlistable,    // not empty: named, and kept with everything in it
+    Held,          // a user's file that another program holds: never lost, named, and finished by the next run
     NotOurs,       // the folder's marker is not exact: the folder stays as it was
 };
 
@@ -67,7 +70,26 @@ struct Stage {
     InstallLocations locations;
     std::wstring subject; // the row's file or folder, full path
     std::wstring movedIn; // a fixture folder moved into the product folder, to be given back
+    bool heldByAnotherProgram = false;
+    std::unique_ptr<HolderProcess> holder; // while the caller runs
+
+    void hold()
+    {
+        if (!heldByAnotherProgram) return;
+        holder = std::make_unique<HolderProcess>(L"open", subject);
+        ASSERT_TRUE(holder->holding());
+    }
 };
+
+constexpr wchar_t killedRunsToken[] = L"0011223344556677";
+
+std::wstring killedRunsFolder(const Stage& stage, WorkingKind kind)
+{
+    const std::wstring folder =
+        workingFolderPath(stage.locations.productFolder, PackageTree::Product, kind, killedRunsToken);
+    EXPECT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
+    return folder;
+}
 
 struct Row {
     const char* title;
@@ -118,6 +140,29 @@ const Row rows[] = {
          stage.movedIn = from;
      },
      Verdict::Unlistable},
+    {"a file of the user's held open by another program", L"MyNotes.txt",
+     [](Stage& stage, const Fixtures&) {
+         writeFile(stage.subject, usersReadMe);
+         stage.heldByAnotherProgram = true;
+     },
+     Verdict::Held},
+    {"the user's bytes at the record's name", installRecordRelativePath(PackageTree::Product),
+     [](Stage& stage, const Fixtures&) { writeFile(stage.subject, usersReadMe); }, Verdict::Users},
+    {"the user's bytes at the run note's name", runNoteRelativePath(PackageTree::Product),
+     [](Stage& stage, const Fixtures&) { writeFile(stage.subject, usersReadMe); }, Verdict::Users},
+    {"a user's file carried into the staging folder of a run killed before its swap", L"MyNotes.txt",
+     [](Stage& stage, const Fixtures&) {
+         const std::wstring staging = killedRunsFolder(stage, WorkingKind::Staging);
+         startRunNote(staging, PackageTree::Product, killedRunsToken);
+         ASSERT_TRUE(noteCarried(staging, PackageTree::Product, {L"MyNotes.txt", L"MyNotes.txt"}));
+         writeFile(staging + L"\\MyNotes.txt", usersReadMe);
+     },
+     Verdict::Users},
+    {"a user's file in the folder set aside by a run killed in its clean-up", L"MyNotes.txt",
+     [](Stage& stage, const Fixtures&) {
+         writeFile(killedRunsFolder(stage, WorkingKind::Rollback) + L"\\MyNotes.txt", usersReadMe);
+     },
+     Verdict::Users},
     {"the marker cut short", L"README.txt",
      [](Stage& stage, const Fixtures&) {
          writeFile(markerPath(stage.locations.productFolder, PackageTree::Product), "ElvaraSound-Live");
@@ -162,8 +207,12 @@ CallerRun runRecovery(Stage& stage, const ScratchFolder& logFolder)
     const std::wstring product = stage.locations.productFolder;
     const std::wstring rollback = workingFolderPath(product, PackageTree::Product, WorkingKind::Rollback, freshToken);
     const std::wstring fresh = parentPath(product) + L"\\Fresh";
+    // Windows refuses to rename a folder that holds an open file: the holder lets go
+    // for the move and takes the file again where it went.
+    stage.holder.reset();
     EXPECT_TRUE(MoveFileW(product.c_str(), rollback.c_str())) << GetLastError();
-    if (!stage.movedIn.empty()) stage.subject = rollback + stage.subject.substr(product.size());
+    if (!stage.movedIn.empty() || stage.heldByAnotherProgram) stage.subject = rollback + stage.subject.substr(product.size());
+    stage.hold();
     installA({stage.locations.bundleFolder, fresh});
     EXPECT_TRUE(MoveFileW(fresh.c_str(), product.c_str())) << GetLastError();
     CallerRun run{true, {}};
@@ -177,11 +226,20 @@ CallerRun runRecovery(Stage& stage, const ScratchFolder& logFolder)
     return run;
 }
 
-// The uninstaller's plan and removal, judging by the same running package.
+// The uninstaller's recovery, plan and removal, as its program runs them, judging by
+// the same running package.
 CallerRun runUninstall(Stage& stage, const ScratchFolder& logFolder)
 {
     CallerRun run{true, {}};
     event_log::open(logFolder / L"run.log");
+    try {
+        recoverInterruptedRuns(runningPackageRecord(packageA().entries), stage.locations, realFileOperations(),
+                               "the uninstaller");
+    } catch (const std::exception& failure) {
+        run = {false, failure.what()};
+        run.text += "\n" + logText(logFolder / L"run.log");
+        return run;
+    }
     UninstallPlan plan = planUninstall(L"C:\\elsewhere\\Uninstall.exe", InstallScope::Machine, stage.locations,
                                        runningPackageRecord(packageA().entries));
     if (plan.refusal) {
@@ -191,6 +249,7 @@ CallerRun runUninstall(Stage& stage, const ScratchFolder& logFolder)
         const UninstallReport report = carryOutUninstall(plan);
         run.succeeded = report.outcome != UninstallOutcome::Incomplete;
         for (const std::wstring& problem : report.problems) run.text += wideToUtf8(problem) + "\n";
+        for (const std::wstring& kept : report.keptFiles) run.text += "kept: " + wideToUtf8(kept) + "\n";
     }
     run.text += "\n" + logText(logFolder / L"run.log");
     return run;
@@ -284,6 +343,21 @@ void expectVerdict(const Row& row, const Stage& stage, const CallerRun& run, con
             EXPECT_EQ(after, before) << "nothing changed";
         }
         break;
+    case Verdict::Held: {
+        const std::vector<std::wstring> kept = filesHolding(after, usersReadMe);
+        ASSERT_EQ(kept.size(), 1u) << "the user's bytes, exactly once";
+        EXPECT_NE(run.text.find(wideToUtf8(stage.subject)), std::string::npos) << "the file is named: " << run.text;
+        if (caller == "update") {
+            EXPECT_FALSE(run.succeeded);
+            EXPECT_NE(run.text.find("is in use by another program"), std::string::npos) << run.text;
+            EXPECT_EQ(after, before) << "nothing changed";
+        } else if (uninstalling) {
+            EXPECT_EQ(kept[0], productRelative + L"\\" + row.subject) << "kept at its place";
+        } else {
+            EXPECT_TRUE(anyNameHolds(after, L".rollback-")) << "it stays in the folder set aside until it is let go";
+        }
+        break;
+    }
     case Verdict::NotOurs:
         if (caller == "recovery") {
             EXPECT_TRUE(anyNameHolds(after, L".rollback-")) << "a folder not provably ours is left alone";
@@ -321,10 +395,19 @@ TEST(OwnershipRules, EveryCallerReachesTheSameVerdictForEachState)
             }
             const std::wstring root = parentPath(parentPath(stage.locations.productFolder));
             const TreeSnapshot before = snapshotTree(root);
+            stage.hold();
             const ScratchFolder logFolder;
             const CallerRun run = runCaller(stage, logFolder);
             expectVerdict(row, stage, run, before, snapshotTree(root), root);
             if (!stage.movedIn.empty()) MoveFileW(stage.subject.c_str(), stage.movedIn.c_str());
+            if (stage.holder) {
+                // Let go, the next run finishes the job: the user's file in the product folder.
+                stage.holder.reset();
+                if (caller != std::string("uninstall")) installA(stage.locations);
+                const std::vector<std::wstring> kept = filesHolding(snapshotTree(root), usersReadMe);
+                ASSERT_EQ(kept.size(), 1u);
+                EXPECT_EQ(kept[0], stage.locations.productFolder.substr(root.size() + 1) + L"\\" + row.subject);
+            }
         }
     }
 }
