@@ -8,6 +8,7 @@
 #include "install/entry_inspection.h"
 #include "install/held_folder_texts.h"
 #include "install/in_use.h"
+#include "install/install_plan.h"
 #include "install/module_holders.h"
 #include "install/ownership.h"
 #include "install/package_file_removal.h"
@@ -280,23 +281,27 @@ TreeSwap treeSwap(PackageTree tree, const std::wstring& installFolder, const std
     return swap;
 }
 
-// An empty folder is nobody's; it is taken over only once both folders are known to be
-// fit, so that a refusal changes nothing.
-void takeOverOrRefuseInstallFolders(Transaction& transaction)
+FolderFound folderFound(const TreeSwap& swap)
 {
-    std::vector<TreeSwap*> emptyFolders;
-    for (TreeSwap* swap : {&transaction.bundle, &transaction.product})
-        if (swap->existed && holdsNoFiles(swap->installFolder) && !isOwnedFolder(swap->installFolder, swap->tree))
-            emptyFolders.push_back(swap);
-    const auto isForeign = [&](TreeSwap& swap) {
-        return swap.existed && std::find(emptyFolders.begin(), emptyFolders.end(), &swap) == emptyFolders.end() &&
-               !isOwnedFolder(swap.installFolder, swap.tree);
-    };
-    if (isForeign(transaction.bundle))
+    if (!swap.existed) return FolderFound::Absent;
+    if (isOwnedFolder(swap.installFolder, swap.tree)) return FolderFound::Ours;
+    return holdsNoFiles(swap.installFolder) ? FolderFound::NobodysEmpty : FolderFound::Foreign;
+}
+
+InstallPlan planFolders(const Transaction& transaction)
+{
+    return planInstall({folderFound(transaction.bundle), folderFound(transaction.product)});
+}
+
+void refuseOrTakeOver(const InstallPlan& plan, Transaction& transaction)
+{
+    if (plan.refusal == InstallRefusal::ForeignBundle)
         fail("The existing ElvaraSound VST3 folder was not created by this installer. It will not be overwritten.");
-    if (isForeign(transaction.product))
+    if (plan.refusal == InstallRefusal::ForeignProduct)
         fail("The existing product folder is not an ElvaraSound installation. It will not be overwritten.");
-    for (TreeSwap* swap : emptyFolders) swap->existed = !takeOverEmptyFolder(swap->installFolder, transaction.operations);
+    for (TreeSwap* swap : {&transaction.bundle, &transaction.product})
+        if ((swap->tree == PackageTree::Bundle ? plan.bundle : plan.product) == FolderAction::TakeOverEmpty)
+            swap->existed = !takeOverEmptyFolder(swap->installFolder, transaction.operations);
 }
 
 void stageFiles(Transaction& transaction, const std::wstring& token, const ProgressCallback& progress)
@@ -477,9 +482,10 @@ InstallOutcome installPackage(const std::vector<PackageEntry>& entries, const In
         swapUninstaller.emplace(locations, token,
                                 appendPath(transaction.product.staging, entryRelativePath(*uninstaller, PackageTree::Product)),
                                 packageBytes(entries));
-    takeOverOrRefuseInstallFolders(transaction);
+    const InstallPlan plan = planFolders(transaction);
+    refuseOrTakeOver(plan, transaction);
     try {
-        if (transaction.bundle.existed) ensurePluginNotInUse(locations.bundleFolder);
+        if (plan.pluginMustBeFree) ensurePluginNotInUse(locations.bundleFolder);
         stageFiles(transaction, token, progress);
         carryUserItemsIntoStaging(transaction);
         swapFolders(transaction, swapUninstaller);
