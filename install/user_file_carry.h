@@ -1,9 +1,9 @@
 #pragma once
 // The user's own files and folders in an install folder keep their place when the
 // installer puts a new folder there: both folders are surveyed, the carry is planned
-// from the survey (see carry_plan.h), and the plan's steps are carried out, each
+// from the survey (see install_plan.h), and the plan's steps are carried out, each
 // checked where it acts.
-#include "install/carry_plan.h"
+#include "install/install_plan.h"
 #include "install/filesystem_ops.h"
 #include "install/folder_tree.h"
 #include "install/ownership.h"

@@ -1,4 +1,5 @@
-// Setup's decisions about its two install folders as values, without a disk.
+// Setup's decisions as values, without a disk: what becomes of its two install folders,
+// and, from the survey of the old and the new folder, where each of the user's items goes.
 #include "install/install_plan.h"
 
 #include <gtest/gtest.h>
@@ -31,4 +32,170 @@ TEST(InstallPlan, EachStateOfTheFoldersGivesItsPlan)
         SCOPED_TRACE(test.title);
         EXPECT_EQ(planInstall(test.facts), test.plan);
     }
+}
+
+namespace {
+
+using Action = CarryStep::Action;
+using Why = CarryProblem::Why;
+
+OldItem ours(const std::wstring& relative) { return {relative, FoundKind::File, true, true}; }
+OldItem users(const std::wstring& relative, FoundKind kind = FoundKind::File) { return {relative, kind}; }
+OldItem packageFolder(const std::wstring& relative) { return {relative, FoundKind::Folder, false, false, true}; }
+
+// The new folder as staging leaves it: the package's files and their folders.
+std::vector<TakenName> staged()
+{
+    return {{L"Contents", true},
+            {L"Contents\\Resources", true},
+            {L"Contents\\Resources\\elvara-product.txt"},
+            {L"Contents\\x86_64-win", true},
+            {L"Contents\\x86_64-win\\ElvaraSound.vst3"},
+            {L"README.txt"},
+            {L"CHANGES.txt"}};
+}
+
+// The old folder as an installation left it.
+std::vector<OldItem> installed()
+{
+    return {packageFolder(L"Contents"), packageFolder(L"Contents\\Resources"),
+            ours(L"Contents\\Resources\\elvara-product.txt"), packageFolder(L"Contents\\x86_64-win"),
+            ours(L"Contents\\x86_64-win\\ElvaraSound.vst3"), ours(L"README.txt")};
+}
+
+std::vector<OldItem> installedWith(std::vector<OldItem> more)
+{
+    std::vector<OldItem> items = installed();
+    items.insert(items.end(), more.begin(), more.end());
+    return items;
+}
+
+CarryFacts facts(std::vector<OldItem> old, std::vector<RememberedName> remembered = {})
+{
+    return {true, std::move(old), std::nullopt, staged(), std::move(remembered)};
+}
+
+OldItem unlistable(const std::wstring& relative)
+{
+    OldItem item = users(relative, FoundKind::Folder);
+    item.listingError = 5;
+    return item;
+}
+
+OldItem linkThatMovesWithItsTarget(const std::wstring& relative)
+{
+    OldItem item = users(relative, FoundKind::Link);
+    item.linkApart = false;
+    return item;
+}
+
+OldItem packageNamed(OldItem item)
+{
+    item.packageNamesIt = true;
+    return item;
+}
+
+} // namespace
+
+namespace elvara {
+void PrintTo(const CarryStep& step, std::ostream* out)
+{
+    const auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
+    *out << static_cast<int>(step.action) << " " << narrow(step.item) << " -> " << narrow(step.to) << " (own "
+         << narrow(step.own) << ")";
+}
+} // namespace elvara
+
+TEST(CarryPlan, TheMainStatesGiveTheirPlans)
+{
+    struct Case {
+        const char* title;
+        CarryFacts facts;
+        std::vector<CarryStep> steps;
+        std::optional<CarryProblem> problem;
+    };
+    const Case cases[] = {
+        {"an installation with nothing of the user's", facts(installed()), {}, {}},
+        {"a user's file moves to its own place",
+         facts(installedWith({users(L"My notes.txt")})),
+         {{Action::Move, L"My notes.txt", L"My notes.txt", L"My notes.txt"}},
+         {}},
+        {"a changed package file is the user's, kept beside the new one",
+         facts({packageNamed(users(L"README.txt"))}),
+         {{Action::Move, L"README.txt", L"README (yours).txt", L"README.txt"},
+          {Action::RememberKeptBeside, L"README.txt", L"README (yours).txt", L"README.txt"}},
+         {}},
+        {"a file the new version starts to ship: the user's goes beside it",
+         facts(installedWith({users(L"CHANGES.txt")})),
+         {{Action::Move, L"CHANGES.txt", L"CHANGES (yours).txt", L"CHANGES.txt"},
+          {Action::RememberKeptBeside, L"CHANGES.txt", L"CHANGES (yours).txt", L"CHANGES.txt"}},
+         {}},
+        {"one kept beside earlier keeps its name, the new one takes the next",
+         facts(installedWith({users(L"CHANGES.txt"), users(L"CHANGES (yours).txt")})),
+         {{Action::Move, L"CHANGES (yours).txt", L"CHANGES (yours).txt", L"CHANGES (yours).txt"},
+          {Action::Move, L"CHANGES.txt", L"CHANGES (yours 2).txt", L"CHANGES.txt"},
+          {Action::RememberKeptBeside, L"CHANGES.txt", L"CHANGES (yours 2).txt", L"CHANGES.txt"}},
+         {}},
+        {"a remembered name comes back once the package no longer takes it",
+         facts(installedWith({users(L"NOTES (yours).txt")}), {{L"NOTES.txt", L"NOTES (yours).txt"}}),
+         {{Action::Move, L"NOTES (yours).txt", L"NOTES.txt", L"NOTES.txt"}},
+         {}},
+        {"a remembered name stays derived while the user has another item at the own name",
+         facts(installedWith({users(L"NOTES (yours).txt"), users(L"NOTES.txt")}), {{L"NOTES.txt", L"NOTES (yours).txt"}}),
+         {{Action::Move, L"NOTES (yours).txt", L"NOTES (yours).txt", L"NOTES (yours).txt"},
+          {Action::Move, L"NOTES.txt", L"NOTES.txt", L"NOTES.txt"}},
+         {}},
+        {"a user's folder among the package's folders is made only for what goes into it",
+         facts(installedWith({users(L"Contents\\Resources\\MyPresets", FoundKind::Folder),
+                              users(L"Contents\\Resources\\MyPresets\\a.fxp")})),
+         {{Action::MakeFolder, L"Contents\\Resources\\MyPresets\\a.fxp", L"Contents\\Resources\\MyPresets"},
+          {Action::Move, L"Contents\\Resources\\MyPresets\\a.fxp", L"Contents\\Resources\\MyPresets\\a.fxp",
+           L"Contents\\Resources\\MyPresets\\a.fxp"}},
+         {}},
+        {"an empty folder of the user's is made again",
+         facts(installedWith({users(L"Empty", FoundKind::Folder)})),
+         {{Action::MakeFolder, L"Empty", L"Empty"}},
+         {}},
+        {"a folder of the user's with a link in it moves whole",
+         facts(installedWith({users(L"Linked", FoundKind::Folder), users(L"Linked\\there", FoundKind::Link)})),
+         {{Action::Move, L"Linked", L"Linked", L"Linked"}},
+         {}},
+        {"a link where the package puts its files stays; one that cannot move apart stays",
+         facts({{L"Contents", FoundKind::Link, false, false, true}, linkThatMovesWithItsTarget(L"Elsewhere")}),
+         {{Action::LeaveLink, L"Elsewhere", L""}, {Action::LeaveLink, L"Contents", L""}},
+         {}},
+        {"a plug-in module of the user's is set aside, a held file moves",
+         facts(installedWith({users(L"Contents\\x86_64-win\\Other.vst3"), users(L"held.wav", FoundKind::Unexamined)})),
+         {{Action::Move, L"held.wav", L"held.wav", L"held.wav"},
+          {Action::SetAside, L"Contents\\x86_64-win\\Other.vst3", L""}},
+         {}},
+        {"a folder that cannot be listed is a problem, found before anything moves",
+         facts(installedWith({users(L"My notes.txt"), unlistable(L"Locked")})),
+         {{Action::Move, L"My notes.txt", L"My notes.txt", L"My notes.txt"}},
+         CarryProblem{L"Locked", Why::Unlistable, 5}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        const CarryPlan plan = planCarry(test.facts);
+        EXPECT_EQ(plan.steps, test.steps);
+        EXPECT_EQ(plan.problem, test.problem);
+    }
+}
+
+TEST(CarryPlan, AnOldFolderThatCannotBeListedCarriesNothing)
+{
+    CarryFacts given = facts({});
+    given.oldFolderListingError = 5;
+    const CarryPlan plan = planCarry(given);
+    EXPECT_TRUE(plan.steps.empty());
+    EXPECT_EQ(plan.problem, (CarryProblem{L"", Why::Unlistable, 5}));
+}
+
+TEST(CarryPlan, NoFreeNameLeftIsAProblem)
+{
+    CarryFacts given = facts(installedWith({users(L"CHANGES.txt")}));
+    for (unsigned attempt = 1; attempt <= 100; ++attempt) given.taken.push_back({derivedUserName(L"CHANGES.txt", attempt)});
+    const CarryPlan plan = planCarry(given);
+    EXPECT_TRUE(plan.steps.empty());
+    EXPECT_EQ(plan.problem, (CarryProblem{L"CHANGES.txt", Why::NoFreeName}));
 }
