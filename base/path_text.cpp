@@ -1,5 +1,7 @@
 #include "base/path_text.h"
 
+#include "base/letter_case.h"
+
 namespace elvara {
 
 namespace {
@@ -68,7 +70,7 @@ std::wstring relativePathKey(std::wstring_view relative)
     std::wstring key;
     for (const std::wstring& component : lexPath(relative).components) {
         if (!key.empty()) key += L'\\';
-        for (wchar_t c : component) key += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+        for (wchar_t c : component) key += static_cast<wchar_t>(foldLetterCase(c)); // every folded letter is in the BMP
     }
     return key;
 }

@@ -18,8 +18,8 @@ LexedPath lexPath(std::wstring_view path);
 // A backslash goes between the parts unless the first already ends in a separator.
 std::wstring appendPath(std::wstring_view folder, std::wstring_view relative);
 
-// The key under which relative paths are compared: letter case (of ASCII letters, as
-// the file system folds them for names of ours) and separators folded.
+// The key under which relative paths are compared: letter case (see letter_case.h) and
+// separators folded.
 std::wstring relativePathKey(std::wstring_view relative);
 
 // The last component; empty when there is none.

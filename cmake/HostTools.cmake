@@ -2,7 +2,8 @@
 # is cross-compiled, so they are compiled with the build machine's own compiler.
 set(host_tools_dir "${CMAKE_BINARY_DIR}/host-tools")
 set(writer_sources ${CMAKE_SOURCE_DIR}/tools/package_writer.cpp ${CMAKE_SOURCE_DIR}/tools/sha256.cpp
-    ${CMAKE_SOURCE_DIR}/package/package_format.cpp ${CMAKE_SOURCE_DIR}/package/sha256_blocks.cpp)
+    ${CMAKE_SOURCE_DIR}/package/package_format.cpp ${CMAKE_SOURCE_DIR}/package/sha256_blocks.cpp
+    ${CMAKE_SOURCE_DIR}/base/letter_case.cpp)
 # The writer compresses with the build machine's zstd (Debian's libzstd-dev).
 
 if(CMAKE_CROSSCOMPILING)

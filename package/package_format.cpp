@@ -1,5 +1,7 @@
 #include "package/package_format.h"
 
+#include "base/letter_case.h"
+
 #include <algorithm>
 
 namespace elvara::package_format {
@@ -47,26 +49,6 @@ void appendUtf8(std::string& out, char32_t c)
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
-}
-
-// Lower case for the scripts whose case Windows folds in file names and that release
-// names are written in; everything else stays as it is.
-char32_t foldCase(char32_t c) noexcept
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-    if (c == 0x178) return 0xFF;
-    if ((c >= 0x391 && c <= 0x3A9 && c != 0x3A2) || (c >= 0x410 && c <= 0x42F)) return c + 0x20;
-    if (c == 0x386) return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A) return c + 0x25;
-    if (c == 0x38C) return 0x3CC;
-    if (c == 0x38E || c == 0x38F) return c + 0x3F;
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF)) return c | 1;
-    if (c >= 0x531 && c <= 0x556) return c + 0x30;
-    if (c >= 0xFF21 && c <= 0xFF3A) return c + 0x20;
-    return c;
 }
 
 bool isControl(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -144,7 +126,7 @@ std::string uniquenessKey(std::string_view name)
 {
     std::string key;
     key.reserve(name.size());
-    for (std::size_t at = 0; at < name.size();) appendUtf8(key, foldCase(nextCodePoint(name, at)));
+    for (std::size_t at = 0; at < name.size();) appendUtf8(key, foldLetterCase(nextCodePoint(name, at)));
     return key;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace elvara;
 
 TEST(InstallPlan, EachStateOfTheFoldersGivesItsPlan)
@@ -198,4 +200,20 @@ TEST(CarryPlan, NoFreeNameLeftIsAProblem)
     const CarryPlan plan = planCarry(given);
     EXPECT_TRUE(plan.steps.empty());
     EXPECT_EQ(plan.problem, (CarryProblem{L"CHANGES.txt", Why::NoFreeName}));
+}
+
+TEST(CarryPlan, NamesThatDifferOnlyInLetterCaseAreOneName)
+{
+    // The file system folds these letters as well as ASCII ones: a name the new folder
+    // holds in other letter case is taken.
+    for (const auto& [users_, shipped, keptAs] :
+         {std::tuple{L"\u00c4nderungen.txt", L"\u00e4NDERUNGEN.TXT", L"\u00c4nderungen (yours).txt"},
+          std::tuple{L"\u0417\u0430\u043c\u0435\u0442\u043a\u0438.txt", L"\u0437\u0410\u041c\u0415\u0422\u041a\u0418.txt",
+                     L"\u0417\u0430\u043c\u0435\u0442\u043a\u0438 (yours).txt"}}) {
+        CarryFacts given = facts(installedWith({users(users_)}));
+        given.taken.push_back({shipped});
+        const CarryPlan plan = planCarry(given);
+        ASSERT_FALSE(plan.steps.empty());
+        EXPECT_EQ(plan.steps[0], (CarryStep{Action::Move, users_, keptAs, users_}));
+    }
 }
