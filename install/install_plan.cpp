@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace elvara {
 
@@ -28,11 +29,17 @@ class CarryPlanner {
 public:
     explicit CarryPlanner(const CarryFacts& facts) : facts_(facts)
     {
+        // A file system that tells letter case apart (Wine's, or a folder set so on
+        // Windows) may hold two names that fold alike: each folder's items are found by
+        // its exact path, and a name counts as a folder only when all that share it are.
         for (const OldItem& item : facts.old) {
-            byKey_[relativePathKey(item.relative)] = &item;
-            inFolder_[relativePathKey(parentPath(item.relative))].push_back(&item);
+            if (!(item.kind == FoundKind::File && item.ours)) usersNames_.insert(relativePathKey(item.relative));
+            inFolder_[parentPath(item.relative)].push_back(&item);
         }
-        for (const TakenName& name : facts.taken) taken_[relativePathKey(name.relative)] = name.folder;
+        for (const TakenName& name : facts.taken) {
+            const auto [found, first] = taken_.emplace(relativePathKey(name.relative), name.folder);
+            if (!first) found->second = found->second && name.folder;
+        }
         for (const RememberedName& kept : facts.remembered)
             if (relativePathKey(parentPath(kept.own)) == relativePathKey(parentPath(kept.present)))
                 ownNames_[relativePathKey(kept.present)] = leafOf(kept.own);
@@ -52,8 +59,8 @@ private:
 
     const CarryFacts& facts_;
     CarryPlan plan_;
-    std::map<std::wstring, const OldItem*> byKey_;
-    std::map<std::wstring, std::vector<const OldItem*>> inFolder_; // by the folder's key, in listing order
+    std::set<std::wstring> usersNames_;                            // keys of what stands in the old folder, but files of ours
+    std::map<std::wstring, std::vector<const OldItem*>> inFolder_; // by the folder's exact path, in listing order
     std::map<std::wstring, bool> taken_;                           // in the new folder, by key: a folder?
     std::map<std::wstring, std::wstring> ownNames_;                // by the key of the present path: the own name
 
@@ -79,7 +86,7 @@ private:
     const std::vector<const OldItem*>& itemsIn(const std::wstring& folder) const
     {
         static const std::vector<const OldItem*> none;
-        const auto found = inFolder_.find(relativePathKey(folder));
+        const auto found = inFolder_.find(folder);
         return found == inFolder_.end() ? none : found->second;
     }
 
@@ -90,9 +97,7 @@ private:
     {
         const auto found = ownNames_.find(relativePathKey(from));
         if (found == ownNames_.end()) return name;
-        const auto standing = byKey_.find(relativePathKey(appendPath(parentPath(from), found->second)));
-        if (standing != byKey_.end() && !(standing->second->kind == FoundKind::File && standing->second->ours))
-            return name;
+        if (usersNames_.contains(relativePathKey(appendPath(parentPath(from), found->second)))) return name;
         return found->second;
     }
 

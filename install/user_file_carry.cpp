@@ -6,6 +6,8 @@
 #include "install/entry_inspection.h"
 #include "install/folder_survey.h"
 
+#include <algorithm>
+
 namespace elvara {
 
 namespace {
@@ -75,8 +77,24 @@ private:
         return false;
     }
 
+    // The plan compares names as letter case folds; the disk may fold otherwise, or
+    // something may have changed since the survey: nothing goes where a link or a file
+    // stands on the way in the new folder.
+    bool onlyFoldersOnTheWay(const std::wstring& relative) const
+    {
+        std::wstring folder;
+        const std::vector<std::wstring> components = lexPath(parentPath(relative)).components;
+        return std::all_of(components.begin(), components.end(), [&](const std::wstring& component) {
+            folder = appendPath(folder, component);
+            return inspectEntry(appendPath(toRoot_, folder)) == EntryKind::Folder;
+        });
+    }
+
     bool done(const CarryStep& step)
     {
+        if ((step.action == CarryStep::Action::MakeFolder || step.action == CarryStep::Action::Move) &&
+            !onlyFoldersOnTheWay(step.to))
+            return fail(step.item, ERROR_CANT_RESOLVE_FILENAME);
         switch (step.action) {
         case CarryStep::Action::MakeFolder: {
             const std::wstring folder = appendPath(toRoot_, step.to);

@@ -31,6 +31,17 @@ for run in update recovery uninstall survey; do
     cp "$fixture/installed/ElvaraSound/install-marker.txt" "$fixture/linked/$run/ElvaraSound/"
     ln -s "$fixture/decoys/decoy.txt" "$fixture/linked/$run/ElvaraSound/README.txt"
 done
+# Names that fold alike, which the Unix file system tells apart: in the folder that a
+# carry fills, a link and a folder; in the one it empties, a folder beside the first's
+# name and two folders of the user's. Once for Setup's carry, once for recovery's.
+for run in setup recovery; do
+    mkdir -p "$fixture/folding/$run/outside" "$fixture/folding/$run/to/lib" "$fixture/folding/$run/from/LIB" \
+        "$fixture/folding/$run/from/Notes" "$fixture/folding/$run/from/notes"
+    ln -s "$fixture/folding/$run/outside" "$fixture/folding/$run/to/Lib"
+    echo "f" >"$fixture/folding/$run/from/LIB/f.txt"
+    echo "a" >"$fixture/folding/$run/from/Notes/a.txt"
+    echo "b" >"$fixture/folding/$run/from/notes/b.txt"
+done
 if [[ -n ${ELVARA_BUILD:-} && -d $ELVARA_BUILD/wine-prefix/drive_c ]]; then
     unlistable=$(mktemp -d "$ELVARA_BUILD/wine-prefix/drive_c/elvara-unlistable.XXXXXX")
     for run in update recovery uninstall survey; do

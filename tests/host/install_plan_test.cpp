@@ -217,3 +217,25 @@ TEST(CarryPlan, NamesThatDifferOnlyInLetterCaseAreOneName)
         EXPECT_EQ(plan.steps[0], (CarryStep{Action::Move, users_, keptAs, users_}));
     }
 }
+
+TEST(CarryPlan, NamesThatFoldAlikeOnADiskThatTellsCaseApartAreNeverMerged)
+{
+    // Two folders of the user's whose names differ in letter case only: each one's
+    // items move once, into the one folder that their shared name gives.
+    CarryFacts given = facts(installedWith({users(L"Notes", FoundKind::Folder), users(L"Notes\\a.txt"),
+                                            users(L"notes", FoundKind::Folder), users(L"notes\\b.txt")}));
+    CarryPlan plan = planCarry(given);
+    EXPECT_EQ(plan.steps, (std::vector<CarryStep>{{Action::MakeFolder, L"Notes\\a.txt", L"Notes"},
+                                                  {Action::Move, L"Notes\\a.txt", L"Notes\\a.txt", L"Notes\\a.txt"},
+                                                  {Action::Move, L"notes\\b.txt", L"notes\\b.txt", L"notes\\b.txt"}}));
+    EXPECT_FALSE(plan.problem);
+
+    // In the new folder, a link and a folder whose names fold alike: the name is taken
+    // by something that is not a folder, so nothing goes into it.
+    given = facts(installedWith({users(L"LIB", FoundKind::Folder), users(L"LIB\\f.txt")}));
+    given.taken.push_back({L"Lib"});
+    given.taken.push_back({L"lib", true});
+    plan = planCarry(given);
+    ASSERT_FALSE(plan.steps.empty());
+    EXPECT_EQ(plan.steps.back(), (CarryStep{Action::Move, L"LIB\\f.txt", L"LIB (yours)\\f.txt", L"LIB\\f.txt"}));
+}

@@ -10,6 +10,7 @@
 #include "install/install_transaction.h"
 #include "install/ownership.h"
 #include "install/recovery.h"
+#include "install/user_file_carry.h"
 #include "package/text.h"
 #include "uninstall.h"
 #include "unit/built_package.h"
@@ -481,4 +482,31 @@ TEST(FolderSurvey, ListsEachEntryOnceNeverThroughALinkAndStopsAtWhatCannotBeList
     EXPECT_EQ(survey.stop->path, locked);
     EXPECT_NE(survey.stop->error, static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_FALSE(heldNothing) << "a folder that cannot be listed is not empty";
+}
+
+// Names that fold alike where the disk tells them apart: the carry never goes through a
+// link in the folder it fills, and each of the user's files moves once, whether it
+// stops at the first failure (Setup) or moves what it can (recovery).
+TEST(UserFileCarry, NamesThatFoldAlikeNeverLeadThroughALinkOrMoveAFileTwice)
+{
+    const std::optional<Fixtures> fixture = fixtures();
+    if (!fixture) GTEST_SKIP() << "needs tests/harness/with-link-fixture.sh";
+    for (const bool setup : {true, false}) {
+        SCOPED_TRACE(setup ? "Setup" : "recovery");
+        const std::wstring root = fixture->links + L"\\folding\\" + (setup ? L"setup" : L"recovery");
+        const std::wstring from = root + L"\\from";
+        const std::wstring to = root + L"\\to";
+        const TreeOwnership nothingOurs =
+            TreeOwnership::installedIn(from, PackageTree::Product, runningPackageRecord(packageA().entries));
+        const CarryResult result = carryUserItems(from, to, nothingOurs, realFileOperations(), setup);
+        EXPECT_FALSE(result.failure) << wideToUtf8(result.failure ? result.failure->path : L"");
+        EXPECT_TRUE(folderNames(root + L"\\outside").empty()) << "nothing went through the link";
+        const TreeSnapshot moved = snapshotTree(to);
+        const TreeSnapshot left = snapshotTree(from);
+        for (const std::string content : {"f\n", "a\n", "b\n"}) {
+            EXPECT_EQ(filesHolding(moved, content).size(), 1u) << content;
+            EXPECT_TRUE(filesHolding(left, content).empty()) << content;
+        }
+        EXPECT_EQ(readFile(to + L"\\LIB (yours)\\f.txt"), "f\n") << "kept beside what holds its name";
+    }
 }
