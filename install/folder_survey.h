@@ -17,7 +17,7 @@ struct SurveyedEntry {
     std::wstring path;
     EntryKind kind = EntryKind::Unreadable; // Absent: listed but not openable, a link that leads nowhere
     DWORD error = ERROR_SUCCESS;            // behind Unreadable, or behind a folder that could not be listed
-    bool unlistable = false;                // a folder whose contents are unknown (SurveyMode::WalkOn only)
+    bool unlistable = false;                // a folder whose contents are unknown
 };
 
 // Where the walk stopped: an entry that cannot be examined, or a folder that cannot be
@@ -30,7 +30,7 @@ struct SurveyStop {
 
 struct FolderSurvey {
     std::vector<SurveyedEntry> entries; // depth first, each folder before what it holds
-    std::optional<SurveyStop> stop;     // the first problem; nothing after it was walked
+    std::optional<SurveyStop> stop;     // the first problem; with StopAtFirstProblem, nothing after it was walked
 };
 
 // StopAtFirstProblem: for the rules that must know everything below a folder, where

@@ -37,8 +37,10 @@ public:
             inFolder_[parentPath(item.relative)].push_back(&item);
         }
         for (const TakenName& name : facts.taken) {
-            const auto [found, first] = taken_.emplace(relativePathKey(name.relative), name.folder);
-            if (!first) found->second = found->second && name.folder;
+            const Taken kind = name.folder ? Taken::Folder : Taken::NotAFolder;
+            const auto [found, first] = taken_.emplace(relativePathKey(name.relative), kind);
+            if (!first && kind == Taken::NotAFolder) found->second = kind;
+            if (name.listingError) unlisted_.emplace(relativePathKey(name.relative), *name.listingError);
         }
         for (const RememberedName& kept : facts.remembered)
             if (relativePathKey(parentPath(kept.own)) == relativePathKey(parentPath(kept.present)))
@@ -55,13 +57,14 @@ public:
     }
 
 private:
-    enum class Taken { No, Folder, Other };
+    enum class Taken { No, Folder, NotAFolder };
 
     const CarryFacts& facts_;
     CarryPlan plan_;
     std::set<std::wstring> usersNames_;                            // keys of what stands in the old folder, but files of ours
     std::map<std::wstring, std::vector<const OldItem*>> inFolder_; // by the folder's exact path, in listing order
-    std::map<std::wstring, bool> taken_;                           // in the new folder, by key: a folder?
+    std::map<std::wstring, Taken> taken_;                          // what stands in the new folder, by key
+    std::map<std::wstring, std::uint32_t> unlisted_;               // its folders that could not be listed, by key
     std::map<std::wstring, std::wstring> ownNames_;                // by the key of the present path: the own name
 
     void problem(CarryProblem found)
@@ -77,8 +80,7 @@ private:
     Taken takenAt(const std::wstring& relative) const
     {
         const auto found = taken_.find(relativePathKey(relative));
-        if (found == taken_.end()) return Taken::No;
-        return found->second ? Taken::Folder : Taken::Other;
+        return found == taken_.end() ? Taken::No : found->second;
     }
 
     bool isFree(const std::wstring& relative) const { return takenAt(relative) == Taken::No; }
@@ -128,19 +130,32 @@ private:
             folder = appendPath(folder, component);
             if (takenAt(folder) == Taken::Folder) continue;
             add(Action::MakeFolder, item, folder);
-            taken_.emplace(relativePathKey(folder), true);
+            taken_.emplace(relativePathKey(folder), Taken::Folder);
         }
+    }
+
+    // A folder of the new one whose contents are unknown: no name below it is known to be free.
+    std::optional<std::uint32_t> unlistedOnTheWay(const std::wstring& folder) const
+    {
+        std::wstring above;
+        for (const std::wstring& component : lexPath(folder).components) {
+            above = appendPath(above, component);
+            if (const auto found = unlisted_.find(relativePathKey(above)); found != unlisted_.end()) return found->second;
+        }
+        return std::nullopt;
     }
 
     void move(const OldItem& item, const std::wstring& toFolder)
     {
         const std::wstring name = leafOf(item.relative);
+        if (const std::optional<std::uint32_t> error = unlistedOnTheWay(toFolder))
+            return problem({item.relative, CarryProblem::Why::Unlistable, *error});
         ensureFolder(toFolder, item.relative);
         const std::wstring ownName = ownNameOf(item.relative, name);
         const std::optional<std::wstring> to = freeName(toFolder, name, ownName);
         if (!to) return problem({item.relative, CarryProblem::Why::NoFreeName});
         add(Action::Move, item.relative, *to, ownName == name ? item.relative : appendPath(toFolder, ownName));
-        taken_[relativePathKey(*to)] = item.kind == FoundKind::Folder;
+        taken_[relativePathKey(*to)] = item.kind == FoundKind::Folder ? Taken::Folder : Taken::NotAFolder;
         rememberKeptBeside(item.relative, toFolder, ownName, *to);
     }
 
@@ -176,7 +191,7 @@ private:
         const std::wstring ownName = ownNameOf(item.relative, name);
         std::wstring to = appendPath(toFolder, isFree(appendPath(toFolder, ownName)) ? ownName : name);
         const Taken existing = takenAt(to);
-        if (existing == Taken::Other) {
+        if (existing == Taken::NotAFolder) {
             // A package file took the name: the folder goes beside it.
             const std::optional<std::wstring> free = freeName(toFolder, name, ownName);
             if (!free) return problem({item.relative, CarryProblem::Why::NoFreeName});

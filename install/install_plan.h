@@ -76,6 +76,7 @@ struct OldItem {
 struct TakenName {
     std::wstring relative;
     bool folder = false;
+    std::optional<std::uint32_t> listingError; // a folder whose contents are unknown (a Win32 code)
 };
 
 // A user's item that an earlier run kept beside a package file of its own name.

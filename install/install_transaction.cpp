@@ -326,19 +326,31 @@ void stageFiles(Transaction& transaction, const std::wstring& token, const Progr
     staging.succeeded();
 }
 
+// Both trees are planned before either moves anything, so that an item that cannot be
+// carried fails the run with both trees as they were.
 void carryUserItemsIntoStaging(Transaction& transaction)
 {
     event_log::Phase carry("carrying the user's files");
+    std::vector<std::pair<TreeSwap*, CarryPlan>> plans;
     for (TreeSwap* swap : {&transaction.bundle, &transaction.product}) {
         if (!swap->existed) continue;
         const TreeOwnership previous =
             TreeOwnership::installedIn(swap->installFolder, swap->tree, runningPackageRecord(transaction.entries));
+        CarryPlan plan = planCarryOf(swap->installFolder, swap->staging, previous);
+        if (plan.problem) {
+            const CarryResult refused{.failure = failureOf(swap->installFolder, *plan.problem)};
+            logCarried("carry", swap->installFolder, swap->staging, refused);
+            fail(carryFailureText(*refused.failure).c_str());
+        }
+        plans.emplace_back(swap, std::move(plan));
+    }
+    for (auto& [swap, plan] : plans) {
         // Each item is noted before it moves, so that a run that is never finished
         // gives every item its own name back.
         const auto note = [swap](const CarriedItem& item) {
             return noteCarried(swap->staging, swap->tree, {item.to, item.from});
         };
-        swap->carried = carryUserItems(swap->installFolder, swap->staging, previous, transaction.operations, true, note);
+        swap->carried = applyCarry(plan, swap->installFolder, swap->staging, transaction.operations, true, note);
         logCarried("carry", swap->installFolder, swap->staging, swap->carried);
         if (swap->carried.failure) fail(carryFailureText(*swap->carried.failure).c_str());
         rememberKeptBeside(swap->staging, swap->tree, transaction.entries, swap->carried.keptBeside,

@@ -19,7 +19,6 @@
 // - working folders are named "<install folder>.install-<token>" (new files) and
 //   "<install folder>.rollback-<token>" (the previous installation); the bundle's stand
 //   outside the VST3 folder.
-#include "base/path_text.h"
 #include "install/filesystem_ops.h"
 #include "install/folder_tree.h"
 #include "install/install_record_format.h"

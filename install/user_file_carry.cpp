@@ -2,7 +2,6 @@
 
 #include "base/file_identity.h"
 #include "base/path_text.h"
-#include "base/unique_handle.h"
 #include "install/entry_inspection.h"
 #include "install/folder_survey.h"
 
@@ -35,11 +34,11 @@ OldItem oldItem(const std::wstring& root, const SurveyedEntry& entry, const Tree
     return item;
 }
 
-// Carries the plan out. Each step acts on the disk as it is now: a folder is made only
-// where no folder stands, and a move never replaces anything.
-class Application {
+// Each step acts on the disk as it is now: a folder is made only where no folder
+// stands, and a move never replaces anything.
+class CarryApplier {
 public:
-    Application(const std::wstring& fromRoot, const std::wstring& toRoot, FileOperations& operations,
+    CarryApplier(const std::wstring& fromRoot, const std::wstring& toRoot, FileOperations& operations,
                  bool stopAtFailure, const BeforeCarry& beforeCarry)
         : fromRoot_(fromRoot), toRoot_(toRoot), operations_(operations), stopAtFailure_(stopAtFailure),
           beforeCarry_(beforeCarry)
@@ -49,16 +48,14 @@ public:
     CarryResult apply(const CarryPlan& plan) &&
     {
         if (plan.problem) {
-            const CarryProblem& problem = *plan.problem;
-            fail(problem.item, problem.why == CarryProblem::Why::NoFreeName ? ERROR_FILE_EXISTS
-                                                                              : static_cast<DWORD>(problem.error));
+            result_.failure = failureOf(fromRoot_, *plan.problem);
             if (stopAtFailure_) return std::move(result_);
         }
         const std::wstring* failedItem = nullptr; // the rest of its steps are skipped
         for (const CarryStep& step : plan.steps) {
             if (stopAtFailure_ && result_.failure) break;
             if (failedItem && *failedItem == step.item) continue;
-            if (!done(step)) failedItem = &step.item;
+            if (!applied(step)) failedItem = &step.item;
         }
         return std::move(result_);
     }
@@ -90,7 +87,7 @@ private:
         });
     }
 
-    bool done(const CarryStep& step)
+    bool applied(const CarryStep& step)
     {
         if ((step.action == CarryStep::Action::MakeFolder || step.action == CarryStep::Action::Move) &&
             !onlyFoldersOnTheWay(step.to))
@@ -126,8 +123,6 @@ private:
     }
 };
 
-} // namespace
-
 CarryFacts carryFacts(const std::wstring& from, const std::wstring& to, const TreeOwnership& ours)
 {
     CarryFacts facts;
@@ -135,17 +130,38 @@ CarryFacts carryFacts(const std::wstring& from, const std::wstring& to, const Tr
     const FolderSurvey old = surveyFolder(from, SurveyMode::WalkOn);
     if (old.stop && old.stop->unlistable && old.stop->path == from) facts.oldFolderListingError = old.stop->error;
     for (const SurveyedEntry& entry : old.entries) facts.old.push_back(oldItem(from, entry, ours));
-    for (const SurveyedEntry& entry : surveyFolder(to, SurveyMode::WalkOn).entries)
-        facts.taken.push_back({relativeToSurveyed(to, entry.path), entry.kind == EntryKind::Folder});
+    for (const SurveyedEntry& entry : surveyFolder(to, SurveyMode::WalkOn).entries) {
+        TakenName taken{relativeToSurveyed(to, entry.path), entry.kind == EntryKind::Folder};
+        if (entry.unlistable) taken.listingError = entry.error;
+        facts.taken.push_back(std::move(taken));
+    }
     for (const NameToGiveBack& kept : ours.keptBeside()) facts.remembered.push_back({kept.own, kept.present});
     return facts;
+}
+
+} // namespace
+
+CarryPlan planCarryOf(const std::wstring& from, const std::wstring& to, const TreeOwnership& ours)
+{
+    return planCarry(carryFacts(from, to, ours));
+}
+
+CarryFailure failureOf(const std::wstring& from, const CarryProblem& problem)
+{
+    return {appendPath(from, problem.item),
+            problem.why == CarryProblem::Why::NoFreeName ? ERROR_FILE_EXISTS : static_cast<DWORD>(problem.error)};
+}
+
+CarryResult applyCarry(const CarryPlan& plan, const std::wstring& from, const std::wstring& to,
+                       FileOperations& operations, bool stopAtFailure, const BeforeCarry& beforeCarry)
+{
+    return CarryApplier(from, to, operations, stopAtFailure, beforeCarry).apply(plan);
 }
 
 CarryResult carryUserItems(const std::wstring& from, const std::wstring& to, const TreeOwnership& ours,
                            FileOperations& operations, bool stopAtFailure, const BeforeCarry& beforeCarry)
 {
-    const CarryPlan plan = planCarry(carryFacts(from, to, ours));
-    return Application(from, to, operations, stopAtFailure, beforeCarry).apply(plan);
+    return applyCarry(planCarryOf(from, to, ours), from, to, operations, stopAtFailure, beforeCarry);
 }
 
 std::vector<NotPutBack> carryBack(const std::wstring& from, const std::wstring& to, const CarryResult& result,

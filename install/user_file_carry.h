@@ -40,16 +40,23 @@ struct CarryResult {
 // Told of each move before it is made; false stops that move (as a failure).
 using BeforeCarry = std::function<bool(const CarriedItem&)>;
 
-// What the carry from `from` into `to` would do, from a survey of both folders now.
-CarryFacts carryFacts(const std::wstring& from, const std::wstring& to, const TreeOwnership& ours);
+// What the carry from `from` into `to` will do, from a survey of both folders now.
+CarryPlan planCarryOf(const std::wstring& from, const std::wstring& to, const TreeOwnership& ours);
+
+// The failure that a plan's problem makes: the item's full path and a Win32 code.
+CarryFailure failureOf(const std::wstring& from, const CarryProblem& problem);
+
+// Carries a plan out, each step checked on the disk where it acts. With stopAtFailure
+// nothing moves when the plan has a problem, and the carry ends at the first item that
+// cannot move; otherwise it moves what it can.
+CarryResult applyCarry(const CarryPlan& plan, const std::wstring& from, const std::wstring& to,
+                       FileOperations& operations, bool stopAtFailure, const BeforeCarry& beforeCarry = {});
 
 // Moves what `ours` does not claim from `from` into `to`. A link is moved itself, never
 // followed, unless it stands where the package puts a file or folder. An item that the
 // record remembers as kept beside a package file gets its own name back where the new
-// folder leaves it free. A plug-in module
-// that is not ours stays where it is (see isPluginModuleName). With stopAtFailure
-// nothing moves when the plan finds an item that cannot be carried, and the carry ends
-// at the first item that cannot move; otherwise it moves what it can.
+// folder leaves it free. A plug-in module that is not ours stays where it is (see
+// isPluginModuleName). planCarryOf, then applyCarry.
 CarryResult carryUserItems(const std::wstring& from, const std::wstring& to, const TreeOwnership& ours,
                            FileOperations& operations, bool stopAtFailure, const BeforeCarry& beforeCarry = {});
 

@@ -8,6 +8,7 @@
 #include "install/folder_tree.h"
 #include "install/install_locations.h"
 #include "install/in_use.h"
+#include "install/install_plan.h"
 #include "install/ownership.h"
 #include "install/uninstall_registration.h"
 #include "install/user_file_carry.h"

@@ -102,7 +102,11 @@ OldItem packageNamed(OldItem item)
 namespace elvara {
 void PrintTo(const CarryStep& step, std::ostream* out)
 {
-    const auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
+    const auto narrow = [](const std::wstring& text) {
+        std::string ascii;
+        for (const wchar_t unit : text) ascii += unit < 0x80 ? static_cast<char>(unit) : '?';
+        return ascii;
+    };
     *out << static_cast<int>(step.action) << " " << narrow(step.item) << " -> " << narrow(step.to) << " (own "
          << narrow(step.own) << ")";
 }
@@ -193,6 +197,17 @@ TEST(CarryPlan, AnOldFolderThatCannotBeListedCarriesNothing)
     EXPECT_EQ(plan.problem, (CarryProblem{L"", Why::Unlistable, 5}));
 }
 
+TEST(CarryPlan, AFolderOfTheNewOneThatCannotBeListedTakesNothingIntoIt)
+{
+    // Its contents are unknown, so no name in it is known to be free.
+    CarryFacts given = facts(installedWith({users(L"Contents\\Resources\\mine.txt"), users(L"My notes.txt")}));
+    for (TakenName& taken : given.taken)
+        if (taken.relative == L"Contents\\Resources") taken.listingError = 5;
+    const CarryPlan plan = planCarry(given);
+    EXPECT_EQ(plan.steps, (std::vector<CarryStep>{{Action::Move, L"My notes.txt", L"My notes.txt", L"My notes.txt"}}));
+    EXPECT_EQ(plan.problem, (CarryProblem{L"Contents\\Resources\\mine.txt", Why::Unlistable, 5}));
+}
+
 TEST(CarryPlan, NoFreeNameLeftIsAProblem)
 {
     CarryFacts given = facts(installedWith({users(L"CHANGES.txt")}));
@@ -206,19 +221,19 @@ TEST(CarryPlan, NamesThatDifferOnlyInLetterCaseAreOneName)
 {
     // The file system folds these letters as well as ASCII ones: a name the new folder
     // holds in other letter case is taken.
-    for (const auto& [users_, shipped, keptAs] :
+    for (const auto& [usersName, shipped, keptAs] :
          {std::tuple{L"\u00c4nderungen.txt", L"\u00e4NDERUNGEN.TXT", L"\u00c4nderungen (yours).txt"},
           std::tuple{L"\u0417\u0430\u043c\u0435\u0442\u043a\u0438.txt", L"\u0437\u0410\u041c\u0415\u0422\u041a\u0418.txt",
                      L"\u0417\u0430\u043c\u0435\u0442\u043a\u0438 (yours).txt"}}) {
-        CarryFacts given = facts(installedWith({users(users_)}));
+        CarryFacts given = facts(installedWith({users(usersName)}));
         given.taken.push_back({shipped});
         const CarryPlan plan = planCarry(given);
         ASSERT_FALSE(plan.steps.empty());
-        EXPECT_EQ(plan.steps[0], (CarryStep{Action::Move, users_, keptAs, users_}));
+        EXPECT_EQ(plan.steps[0], (CarryStep{Action::Move, usersName, keptAs, usersName}));
     }
 }
 
-TEST(CarryPlan, NamesThatFoldAlikeOnADiskThatTellsCaseApartAreNeverMerged)
+TEST(CarryPlan, NamesThatFoldAlikeOnADiskThatTellsCaseApartEachMoveOnce)
 {
     // Two folders of the user's whose names differ in letter case only: each one's
     // items move once, into the one folder that their shared name gives.

@@ -126,9 +126,14 @@ TEST(PackageNameRules, UniquenessIgnoresAsciiLetterCase)
         {"Product/\xce\x9b\xce\xac", "Product/\xce\xbb\xce\x86"},                      // Greek
         {"Product/\xd0\x97\xd0\x81", "Product/\xd0\xb7\xd1\x91"},                      // Cyrillic
         {"Product/\xef\xbc\xa1", "Product/\xef\xbd\x81"},                                // full-width
+        {"Product/\xce\xaa\xce\xa3", "Product/\xcf\x8a\xcf\x82"},                      // Greek dialytika, final sigma
+        {"Product/\xd3\x80\xd3\x81\xd3\x90", "Product/\xd3\x8f\xd3\x82\xd3\x91"},  // Cyrillic palochka, extended
     };
     for (const auto& [a, b] : sameFile) EXPECT_EQ(package_format::uniquenessKey(a), package_format::uniquenessKey(b)) << a;
     EXPECT_NE(package_format::uniquenessKey("Product/\xe9\x9f\xb3"), package_format::uniquenessKey("Product/\xe8\x89\xb2"));
+    // The dotted capital I folds to no other letter: it is neither "i" nor "I".
+    EXPECT_NE(package_format::uniquenessKey("Product/\xc4\xb0.txt"), package_format::uniquenessKey("Product/i.txt"));
+    EXPECT_NE(package_format::uniquenessKey("Product/\xc4\xb0.txt"), package_format::uniquenessKey("Product/I.txt"));
 }
 
 TEST(PackageNameRules, StrictUtf8)
