@@ -78,13 +78,13 @@ void removeInstalledUninstaller(InstallScope scope)
     event_log::write(L"self-removal: removed " + uninstaller);
     if (!remains->product.userFiles.empty()) return;
     if (const std::optional<ProofLeft> left =
-            removeProofWhenAlone(TreeOwnership::installedIn(remains->productLayout.folder, PackageTree::Product,
+            removeProofWhenAlone(TreeOwnership::installedIn(remains->productLayout.folder.shown(), PackageTree::Product,
                                                             builtInPackage()),
                                  realFileOperations())) {
         event_log::write(L"self-removal: not removed: " + left->path);
         return;
     }
-    event_log::write(L"self-removal: removed " + remains->productLayout.folder);
+    event_log::write(L"self-removal: removed " + remains->productLayout.folder.shown());
 }
 
 void scheduleInstalledUninstaller(InstallScope scope)

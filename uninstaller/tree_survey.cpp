@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace elvara {
 
@@ -59,26 +60,23 @@ std::wstring unexaminableText(const std::wstring& path, DWORD error)
     return meansInUse(error) ? inUseText(path) : unreadableText(path, error);
 }
 
-// The outermost folder above path that is a link (path itself when none is found).
-std::wstring firstLinkOnTheWay(const std::wstring& path)
-{
-    const LexedPath lexed = lexPath(path);
-    std::wstring folder = lexed.root;
-    for (const std::wstring& component : lexed.components) {
-        folder = appendPath(folder, component);
-        if (inspectEntry(folder) == EntryKind::Link) return folder;
-    }
-    return path;
-}
+// Package paths by their keys relative to the install folder: each path is read once per
+// survey, not once for every entry that it is compared with.
+struct PackageKeys {
+    std::set<std::wstring> files;
+    std::set<std::wstring> foldersOnTheWay; // between the install folder and each package file
+};
 
-// The folders between the install folder and each package file.
-std::vector<std::wstring> foldersOnTheWay(const TreeLayout& layout)
+PackageKeys packageKeysOf(const TreeLayout& layout)
 {
-    std::vector<std::wstring> folders;
-    for (const std::wstring& file : layout.packageFiles)
-        for (std::wstring folder = parentPath(file); folder.size() > layout.folder.size(); folder = parentPath(folder))
-            if (!isOneOf(folder, folders)) folders.push_back(folder);
-    return folders;
+    PackageKeys keys;
+    for (const std::wstring& file : layout.packageFiles) {
+        std::wstring key = relativePathKey(relativeToSurveyed(layout.folder.shown(), file));
+        for (std::wstring folder = parentPath(key); !folder.empty(); folder = parentPath(folder))
+            keys.foldersOnTheWay.insert(folder);
+        keys.files.insert(std::move(key));
+    }
+    return keys;
 }
 
 std::optional<std::wstring> refusalForModule(const std::wstring& path, bool isPlugin)
@@ -97,11 +95,12 @@ bool isOneOf(const std::wstring& path, const std::vector<std::wstring>& paths) n
 // The folder's record names its files of ours (whichever version wrote it), and a
 // recorded file whose bytes changed since is the user's; without a valid record, the
 // files of the running package, by name and bytes.
-TreeLayout treeLayoutOf(const std::wstring& folder, PackageTree tree, const InstallRecord& runningPackage)
+TreeLayout treeLayoutOf(const std::wstring& given, PackageTree tree, const InstallRecord& runningPackage)
 {
-    const TreeOwnership ours = TreeOwnership::installedIn(folder, tree, runningPackage);
     TreeLayout layout;
-    layout.folder = folder;
+    layout.folder = CheckedPath::of(given);
+    const std::wstring& folder = layout.folder.shown();
+    const TreeOwnership ours = TreeOwnership::installedIn(folder, tree, runningPackage);
     layout.marker = markerPath(folder, tree);
     layout.record = installRecordPath(folder, tree);
     for (const std::wstring& relative : ours.listedFiles()) {
@@ -127,38 +126,39 @@ bool isProofOf(const TreeLayout& layout, const std::wstring& path) noexcept
 TreeSurvey surveyTree(const TreeLayout& layout)
 {
     TreeSurvey survey;
-    try {
-        ensureSafeInstallPath(layout.folder);
-    } catch (const std::exception&) {
-        survey.refusal = linkText(firstLinkOnTheWay(layout.folder));
+    const std::wstring& folder = layout.folder.shown();
+    if (const std::optional<std::wstring> link = firstLinkOnTheWay(layout.folder)) {
+        survey.refusal = linkText(*link);
         return survey;
     }
-    OpenedEntry root = openEntry(layout.folder, FILE_READ_ATTRIBUTES | SYNCHRONIZE, shareAll);
+    OpenedEntry root = openEntry(layout.folder.forSystem(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, shareAll);
     root.handle.reset(); // the folder is judged, not held
     if (root.kind == EntryKind::Absent) return survey;
     survey.present = true;
     if (root.kind == EntryKind::File) {
-        survey.refusal = foreignText(layout.folder);
+        survey.refusal = foreignText(folder);
         return survey;
     }
     if (root.kind == EntryKind::Unreadable) {
-        survey.refusal = unexaminableText(layout.folder, root.error);
+        survey.refusal = unexaminableText(folder, root.error);
         return survey;
     }
     if (root.kind != EntryKind::Folder) {
-        survey.refusal = linkText(layout.folder);
+        survey.refusal = linkText(folder);
         return survey;
     }
     // A folder that cannot be listed, at its first search or part way through, is never
     // taken for empty; an entry that cannot be examined stops the survey.
-    const FolderSurvey found = surveyFolder(layout.folder);
+    const FolderSurvey found = surveyFolder(folder);
     if (found.stop) {
         survey.refusal = found.stop->unlistable ? unreadableText(found.stop->path, found.stop->error)
                                                 : unexaminableText(found.stop->path, found.stop->error);
         return survey;
     }
 
-    const std::vector<std::wstring> packageFolders = foldersOnTheWay(layout);
+    const PackageKeys package = packageKeysOf(layout);
+    const std::wstring markerKey = relativePathKey(relativeToSurveyed(folder, layout.marker));
+    bool markerFound = false;
     // Nothing but real folders: nobody's.
     survey.holdsNoFiles = std::all_of(found.entries.begin(), found.entries.end(),
                                       [](const SurveyedEntry& entry) { return entry.kind == EntryKind::Folder; });
@@ -166,34 +166,39 @@ TreeSurvey surveyTree(const TreeLayout& layout)
         // Absent: listed but not openable, a link that leads nowhere.
         const bool isLink = entry.kind == EntryKind::Link || entry.kind == EntryKind::Absent;
         const bool isFolder = entry.kind == EntryKind::Folder;
+        const std::wstring key = relativePathKey(relativeToSurveyed(folder, entry.path));
+        const bool named = package.files.contains(key);
+        const bool onTheWay = package.foldersOnTheWay.contains(key);
         // A user's link elsewhere is the user's item like any file; one where the package
         // puts a file or a folder could lead the removal out of the installation.
-        if (isLink && (isOneOf(entry.path, layout.packageFiles) || isOneOf(entry.path, packageFolders))) {
+        if (isLink && (named || onTheWay)) {
             survey.refusal = linkText(entry.path);
             return survey;
         }
         if (isLink)
             survey.userFiles.push_back(entry.path);
-        else if (isFolder && (survey.holdsNoFiles || isOneOf(entry.path, packageFolders)))
+        else if (isFolder && (survey.holdsNoFiles || onTheWay))
             survey.packageFolders.push_back(entry.path);
-        else if (!isFolder && isOneOf(entry.path, layout.packageFiles))
+        else if (!isFolder && named) {
             survey.packageFiles.push_back(entry.path);
+            markerFound = markerFound || key == markerKey;
+        }
         else
             survey.userFiles.push_back(entry.path);
     }
     std::stable_sort(survey.packageFolders.begin(), survey.packageFolders.end(),
                      [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
-    survey.packageFolders.push_back(layout.folder);
+    survey.packageFolders.push_back(folder);
 
     const MarkerState marker =
-        isOneOf(layout.marker, survey.packageFiles) ? readMarker(layout.marker) : MarkerState{MarkerCheck::Absent};
+        markerFound ? readMarker(layout.marker) : MarkerState{MarkerCheck::Absent};
     survey.markerIsExact = marker.check == MarkerCheck::Exact;
     if (marker.check == MarkerCheck::InUse)
         survey.refusal = inUseText(layout.marker);
     else if (marker.check == MarkerCheck::Unreadable)
         survey.refusal = unreadableText(layout.marker, marker.error);
     else if (!survey.markerIsExact && !survey.packageFiles.empty())
-        survey.refusal = foreignText(layout.folder); // package names without the marker: not provably ours
+        survey.refusal = foreignText(folder); // package names without the marker: not provably ours
     return survey;
 }
 

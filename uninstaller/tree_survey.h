@@ -5,6 +5,7 @@
 // opened without following links.
 #include "install/install_record_format.h"
 #include "install/package_tree.h"
+#include "install/path_safety.h"
 
 #include <optional>
 #include <string>
@@ -13,9 +14,9 @@
 namespace elvara {
 
 // Where the package puts its files in one install folder. Paths are full, with "\"
-// separators.
+// separators, each the folder's path as it was checked followed by a relative one.
 struct TreeLayout {
-    std::wstring folder;
+    CheckedPath folder;
     std::wstring marker;
     std::wstring record;
     std::vector<std::wstring> packageFiles; // the files of ours, whatever their state; the marker and record among them
@@ -26,6 +27,7 @@ struct TreeLayout {
 // The folder's record names its files of ours (whichever version wrote it), and a
 // recorded file whose bytes changed since is the user's; without a valid record, the
 // files of the running package, by name and bytes.
+// Throws for a folder path that is not absolute or holds "." or "..".
 TreeLayout treeLayoutOf(const std::wstring& folder, PackageTree tree, const InstallRecord& runningPackage);
 // The folder's marker or record: what goes last.
 bool isProofOf(const TreeLayout& layout, const std::wstring& path) noexcept;

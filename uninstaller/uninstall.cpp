@@ -34,13 +34,13 @@ std::vector<NameToTakeBack> namesToTakeBack(const TreeLayout& layout, PackageTre
                                             const InstallRecord& runningPackage)
 {
     std::vector<NameToTakeBack> names;
-    const TreeOwnership ours = TreeOwnership::installedIn(layout.folder, tree, runningPackage);
+    const TreeOwnership ours = TreeOwnership::installedIn(layout.folder.shown(), tree, runningPackage);
     for (const NameToGiveBack& kept : ours.keptBeside()) {
         if (ours.lists(kept.present) || (tree == PackageTree::Bundle && isPluginModuleName(kept.own))) continue;
-        const std::wstring present = appendPath(layout.folder, kept.present);
+        const std::wstring present = appendPath(layout.folder.shown(), kept.present);
         const EntryKind kind = inspectEntry(present);
         if (kind == EntryKind::File || kind == EntryKind::Folder)
-            names.push_back({present, appendPath(layout.folder, kept.own)});
+            names.push_back({present, appendPath(layout.folder.shown(), kept.own)});
     }
     return names;
 }
@@ -49,7 +49,7 @@ SurveyedTree surveyedTree(const UninstallPlan& plan, PackageTree tree, const Ins
 {
     const TreeLayout& layout = tree == PackageTree::Bundle ? plan.bundleLayout : plan.productLayout;
     const TreeSurvey& survey = tree == PackageTree::Bundle ? plan.bundle : plan.product;
-    SurveyedTree surveyed{layout.folder, survey.present, survey.holdsNoFiles, {}, survey.packageFolders,
+    SurveyedTree surveyed{layout.folder.shown(), survey.present, survey.holdsNoFiles, {}, survey.packageFolders,
                           survey.userFiles, namesToTakeBack(layout, tree, runningPackage)};
     for (const std::wstring& file : survey.packageFiles) {
         PackageFileRole role = PackageFileRole::Other;
@@ -158,8 +158,8 @@ private:
         case Action::CheckNothingLeft:
             return checkNothingLeft(step.tree);
         case Action::CheckFolderCanGo:
-            if (!isFolderHeldByAnotherProgram(layouts_[index(step.tree)].folder)) return true;
-            problem(layouts_[index(step.tree)].folder, heldFolderReason);
+            if (!isFolderHeldByAnotherProgram(layouts_[index(step.tree)].folder.shown())) return true;
+            problem(layouts_[index(step.tree)].folder.shown(), heldFolderReason);
             return false;
         case Action::RemoveProofAndFolder:
             if (!surveyOf(step.tree).present) return true;
@@ -223,7 +223,7 @@ private:
     {
         const std::size_t known = report_.problems.size();
         TreeSurvey now = surveyTree(layouts_[index(tree)]);
-        if (now.refusal) problem(layouts_[index(tree)].folder, L"it changed while it was being removed");
+        if (now.refusal) problem(layouts_[index(tree)].folder.shown(), L"it changed while it was being removed");
         for (const std::wstring& file : now.packageFiles)
             if (!isLastOfItsTree(file)) problem(file, L"still present");
         keptAfterTheChecks_.insert(keptAfterTheChecks_.end(), now.userFiles.begin(), now.userFiles.end());
@@ -236,13 +236,13 @@ private:
     bool wholeTree(RemovalTree tree)
     {
         const TreeLayout& layout = layouts_[index(tree)];
-        const TreeOwnership ours = TreeOwnership::installedIn(layout.folder, packageTree(tree), builtInPackage());
+        const TreeOwnership ours = TreeOwnership::installedIn(layout.folder.shown(), packageTree(tree), builtInPackage());
         if (!holdsOnlyItsProof(ours)) return true; // a folder that keeps anything keeps its proof
         const std::optional<ProofLeft> left = removeProofWhenAlone(ours, logged_);
-        if (!left && inspectEntry(layout.folder) == EntryKind::Absent) return true;
+        if (!left && inspectEntry(layout.folder.forSystem()) == EntryKind::Absent) return true;
         if (!left) {
             // Marked for deletion, a folder that another program has open stays until it lets go.
-            problem(layout.folder, L"the folder could not be removed");
+            problem(layout.folder.shown(), L"the folder could not be removed");
             return false;
         }
         if (left->result.outcome != RemovalOutcome::Refused || inspectEntry(left->path) == EntryKind::File)

@@ -75,6 +75,20 @@ TEST(PathSafety, LexicalRules)
     }
 }
 
+TEST(PathSafety, ACheckedPathKeepsTheFormShownAndTheFormForTheSystem)
+{
+    const CheckedPath drive = CheckedPath::of(L"C:\\Program Files/ElvaraSound\\");
+    EXPECT_EQ(drive.shown(), L"C:\\Program Files/ElvaraSound\\");
+    EXPECT_EQ(drive.forSystem(), L"\\\\?\\C:\\Program Files\\ElvaraSound");
+    ASSERT_EQ(drive.way().size(), 2u);
+    EXPECT_EQ(drive.way()[0].shown, L"C:\\Program Files");
+    EXPECT_EQ(drive.way()[0].forSystem, L"\\\\?\\C:\\Program Files");
+    EXPECT_EQ(drive.way()[1].shown, drive.shown());
+    EXPECT_EQ(CheckedPath::of(L"\\\\server\\share\\x").forSystem(), L"\\\\?\\UNC\\server\\share\\x");
+    EXPECT_THROW(CheckedPath::of(L"C:\\a\\..\\b"), std::runtime_error);
+    EXPECT_THROW(CheckedPath::of(L"a\\b"), std::runtime_error);
+}
+
 TEST(PathSafety, RootsAndComponents)
 {
     const LexedPath drive = lexPath(L"C:\\\\a//b\\");
