@@ -96,11 +96,11 @@ bool holdsOnly(const std::wstring& folder, const std::vector<std::wstring>& allo
         if (stop) *stop = std::move(survey.stop);
         return false;
     }
+    // By exact spelling (both are the folder's path and a relative one): where the disk
+    // tells letter case apart, a file beside the proof in other letter case is the user's.
     return std::all_of(survey.entries.begin(), survey.entries.end(), [&](const SurveyedEntry& entry) {
         return entry.kind == EntryKind::Folder ||
-               (entry.kind == EntryKind::File &&
-                std::any_of(allowed.begin(), allowed.end(),
-                            [&](const std::wstring& file) { return sameLocation(file, entry.path); }));
+               (entry.kind == EntryKind::File && std::find(allowed.begin(), allowed.end(), entry.path) != allowed.end());
     });
 }
 

@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <map>
 
 namespace elvara {
 
@@ -60,23 +60,33 @@ std::wstring unexaminableText(const std::wstring& path, DWORD error)
     return meansInUse(error) ? inUseText(path) : unreadableText(path, error);
 }
 
-// Package paths by their keys relative to the install folder: each path is read once per
-// survey, not once for every entry that it is compared with.
+// Package paths by their keys relative to the install folder, each with its spelling:
+// each path is read once per survey, not once for every entry it is compared with.
 struct PackageKeys {
-    std::set<std::wstring> files;
-    std::set<std::wstring> foldersOnTheWay; // between the install folder and each package file
+    std::map<std::wstring, std::wstring> files;           // key: relative path as the layout spells it
+    std::map<std::wstring, std::wstring> foldersOnTheWay; // between the install folder and each package file
 };
 
 PackageKeys packageKeysOf(const TreeLayout& layout)
 {
     PackageKeys keys;
     for (const std::wstring& file : layout.packageFiles) {
-        std::wstring key = relativePathKey(relativeToSurveyed(layout.folder.shown(), file));
-        for (std::wstring folder = parentPath(key); !folder.empty(); folder = parentPath(folder))
-            keys.foldersOnTheWay.insert(folder);
-        keys.files.insert(std::move(key));
+        const std::wstring relative = relativeToSurveyed(layout.folder.shown(), file);
+        for (std::wstring folder = parentPath(relative); !folder.empty(); folder = parentPath(folder))
+            keys.foldersOnTheWay.emplace(relativePathKey(folder), folder);
+        keys.files.emplace(relativePathKey(relative), relative);
     }
     return keys;
+}
+
+// Only the entry at the package's own spelling is the one whose bytes were checked (Setup
+// wrote each name so): where the disk tells letter case apart, one beside it in other
+// letter case is the user's, and a name the user changed the case of stays theirs too.
+bool answersTo(const std::map<std::wstring, std::wstring>& spellings, const std::wstring& key,
+               const std::wstring& relative)
+{
+    const auto spelling = spellings.find(key);
+    return spelling != spellings.end() && spelling->second == relative;
 }
 
 std::optional<std::wstring> refusalForModule(const std::wstring& path, bool isPlugin)
@@ -163,15 +173,17 @@ TreeSurvey surveyTree(const TreeLayout& layout)
     survey.holdsNoFiles = std::all_of(found.entries.begin(), found.entries.end(),
                                       [](const SurveyedEntry& entry) { return entry.kind == EntryKind::Folder; });
     for (const SurveyedEntry& entry : found.entries) {
+        const std::wstring relative = relativeToSurveyed(folder, entry.path);
+        const std::wstring key = relativePathKey(relative);
         // Absent: listed but not openable, a link that leads nowhere.
         const bool isLink = entry.kind == EntryKind::Link || entry.kind == EntryKind::Absent;
         const bool isFolder = entry.kind == EntryKind::Folder;
-        const std::wstring key = relativePathKey(relativeToSurveyed(folder, entry.path));
-        const bool named = package.files.contains(key);
-        const bool onTheWay = package.foldersOnTheWay.contains(key);
-        // A user's link elsewhere is the user's item like any file; one where the package
-        // puts a file or a folder could lead the removal out of the installation.
-        if (isLink && (named || onTheWay)) {
+        const bool named = answersTo(package.files, key, relative);
+        const bool onTheWay = answersTo(package.foldersOnTheWay, key, relative);
+        // A user's link elsewhere is the user's item like any file; one that answers to a
+        // name where the package puts a file or a folder could lead the removal out of the
+        // installation.
+        if (isLink && (package.files.contains(key) || package.foldersOnTheWay.contains(key))) {
             survey.refusal = linkText(entry.path);
             return survey;
         }

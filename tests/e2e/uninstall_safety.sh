@@ -245,6 +245,37 @@ expect_eq "second uninstall: the user's files and their folders' markers remain"
     "$(printf '%s\n' "$users_before" "$markers_kept" | grep -v '^$' | sort)"
 expect_eq "second uninstall: entry removed" "$(registry_value DisplayName)" ""
 
+# ---- where the disk tells letter case apart, an item beside a package file whose name
+# differs from it in letter case only is the user's, whatever it holds: the package
+# file's bytes were checked at its own name, not at the user's. Beside the proof, such a
+# file keeps the proof and its folder.
+fresh_installation
+resources="Common Files/VST3/ElvaraSound.vst3/Contents/Resources"
+case_apart=("$resources/MODULEINFO.JSON" "$resources/ModuleInfo.json"
+    "Common Files/VST3/ElvaraSound.vst3/contents/x86_64-win/ElvaraSound.vst3" "ElvaraSound/INSTALL-MARKER.TXT")
+echo "my own module notes" >"$program_files/${case_apart[0]}"
+cp "$program_files/$resources/moduleinfo.json" "$program_files/${case_apart[1]}" # the package's bytes, the user's copy
+mkdir -p "$bundle_dir/contents/x86_64-win"
+echo "not a module" >"$program_files/${case_apart[2]}"
+echo "my own marker notes" >"$program_files/${case_apart[3]}"
+case_apart_before=$(cd "$program_files" && sha256sum "${case_apart[@]}")
+run_capture case_apart "$product_dir/Uninstall.exe" /S
+expect_eq "letter case apart: exit code" "$(cat "$scratch/case_apart.rc")" 0
+expect_eq "letter case apart: no failure text" "$(cat "$scratch/case_apart.err")" ""
+grep -qF 'MODULEINFO.JSON' "$scratch/case_apart.out" && pass || fail "letter case apart: the kept file is not named"
+wait_until_gone "$product_dir/Uninstall.exe" || fail "letter case apart: Uninstall.exe is still there"
+expect_eq "letter case apart: the user's items are kept with their bytes" \
+    "$(cd "$program_files" && sha256sum "${case_apart[@]}" 2>&1)" "$case_apart_before"
+expect_eq "letter case apart: only they and their folders' proof remain" "$(remaining)" \
+"Common Files/VST3/ElvaraSound.vst3/Contents/Resources/MODULEINFO.JSON
+Common Files/VST3/ElvaraSound.vst3/Contents/Resources/ModuleInfo.json
+Common Files/VST3/ElvaraSound.vst3/Contents/Resources/elvara-installed-files.txt
+Common Files/VST3/ElvaraSound.vst3/Contents/Resources/elvara-product.txt
+Common Files/VST3/ElvaraSound.vst3/contents/x86_64-win/ElvaraSound.vst3
+ElvaraSound/INSTALL-MARKER.TXT
+ElvaraSound/elvara-installed-files.txt
+ElvaraSound/install-marker.txt"
+
 # ---- two silent uninstalls at once: one removes, the other reports the lock or that
 # nothing is left to remove; never a false text
 fresh_installation
