@@ -75,23 +75,28 @@ private:
     }
 
     // The plan compares names as letter case folds; the disk may fold otherwise, or
-    // something may have changed since the survey: nothing goes where a link or a file
-    // stands on the way in the new folder.
-    bool onlyFoldersOnTheWay(const std::wstring& relative) const
+    // something may have changed since the survey: a folder missing on the way in the new
+    // folder is made, and nothing goes where a link or a file stands.
+    DWORD readyTheWay(const std::wstring& relative)
     {
         std::wstring folder;
-        const std::vector<std::wstring> components = lexPath(parentPath(relative)).components;
-        return std::all_of(components.begin(), components.end(), [&](const std::wstring& component) {
+        for (const std::wstring& component : lexPath(parentPath(relative)).components) {
             folder = appendPath(folder, component);
-            return inspectEntry(appendPath(toRoot_, folder)) == EntryKind::Folder;
-        });
+            const std::wstring path = appendPath(toRoot_, folder);
+            const EntryKind kind = inspectEntry(path);
+            if (kind == EntryKind::Folder) continue;
+            if (kind != EntryKind::Absent) return ERROR_CANT_RESOLVE_FILENAME;
+            // A dangling link reads as absent too, and is refused here as a name in use.
+            if (!CreateDirectoryW(extendedLengthPath(path).c_str(), nullptr)) return GetLastError();
+            result_.createdFolders.push_back(folder);
+        }
+        return ERROR_SUCCESS;
     }
 
     bool applied(const CarryStep& step)
     {
-        if ((step.action == CarryStep::Action::MakeFolder || step.action == CarryStep::Action::Move) &&
-            !onlyFoldersOnTheWay(step.to))
-            return fail(step.item, ERROR_CANT_RESOLVE_FILENAME);
+        if (step.action == CarryStep::Action::MakeFolder || step.action == CarryStep::Action::Move)
+            if (const DWORD error = readyTheWay(step.to); error != ERROR_SUCCESS) return fail(step.item, error);
         switch (step.action) {
         case CarryStep::Action::MakeFolder: {
             const std::wstring folder = appendPath(toRoot_, step.to);

@@ -510,3 +510,25 @@ TEST(UserFileCarry, NamesThatFoldAlikeNeverLeadThroughALinkOrMoveAFileTwice)
         EXPECT_EQ(readFile(to + L"\\LIB (yours)\\f.txt"), "f\n") << "kept beside what holds its name";
     }
 }
+
+// Where the disk folds fewer letters than the plan (Wine keeps the final sigma apart from
+// the capital sigma), a folder the plan took for one already made is missing on the
+// way: it is made, and the update goes through.
+TEST(UserFileCarry, AFolderTheDiskKeptApartFromOneThePlanMadeIsMadeOnTheWay)
+{
+    const test::ScratchFolder scratch;
+    const std::wstring from = scratch.path() + L"\\from";
+    const std::wstring to = scratch.path() + L"\\to";
+    makeFolders(from + L"\\\u03a3\u039f\u03a6\u0399\u0391\u03a3"); // capital sigma at the end
+    makeFolders(from + L"\\\u03c3\u03bf\u03c6\u03b9\u03b1\u03c2"); // final sigma at the end
+    makeFolders(to);
+    if (folderNames(from).size() != 2) GTEST_SKIP() << "this disk folds the final sigma as the plan does";
+    writeFile(from + L"\\\u03a3\u039f\u03a6\u0399\u0391\u03a3\\f.txt", "f\n");
+    writeFile(from + L"\\\u03c3\u03bf\u03c6\u03b9\u03b1\u03c2\\g.txt", "g\n");
+    const TreeOwnership nothingOurs =
+        TreeOwnership::installedIn(from, PackageTree::Product, runningPackageRecord(packageA().entries));
+    const CarryResult result = carryUserItems(from, to, nothingOurs, realFileOperations(), true);
+    EXPECT_FALSE(result.failure) << wideToUtf8(result.failure ? result.failure->path : L"");
+    const TreeSnapshot moved = snapshotTree(to);
+    for (const std::string content : {"f\n", "g\n"}) EXPECT_EQ(filesHolding(moved, content).size(), 1u) << content;
+}
