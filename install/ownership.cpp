@@ -254,6 +254,9 @@ bool TreeOwnership::isOurs(const std::wstring& relative) const
     const auto found = listed_.find(relativePathKey(relative));
     if (found == listed_.end()) return false;
     const Listed& listed = found->second;
+    // Only at the spelling it was written under: where the disk tells letter case apart,
+    // the name in other letter case is another entry, whose bytes nobody checked.
+    if (backslashed(listed.relative) != backslashed(relative)) return false;
     if (!listed.verdict) {
         const std::wstring path = appendPath(root_, listed.relative);
         const Check check = proof_ == Proof::Bytes ? listed.check : Check::Exists;

@@ -99,7 +99,8 @@ public:
     static TreeOwnership stagedIn(std::wstring root, PackageTree tree, const InstallRecord& runningPackage);
 
     bool hasRecord() const noexcept { return hasRecord_; }
-    // relative: a path inside the tree, with "\" or "/" separators.
+    // relative: a path inside the tree, with "\" or "/" separators, spelt as the package
+    // spells it (an entry in other letter case is someone else's).
     bool isOurs(const std::wstring& relative) const;
     bool listsAnythingBelow(const std::wstring& relativeFolder) const;
     // Whether relative is one of the files that this ownership could claim.

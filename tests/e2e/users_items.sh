@@ -136,6 +136,26 @@ aside_unix=${aside_unix//\\//}
 expect_eq "module: its bytes" "$(cat "$aside_unix" 2>&1)" "MZ an earlier build"
 remove_installation
 
+# ---- where the disk tells letter case apart (Wine's Linux folders, a case-sensitive
+# folder on Windows), files of the user's beside package files whose names differ from
+# theirs in letter case only keep every byte through an update and an uninstall
+quietly "letter case: install A" "$setup_exe" /S
+case_apart=("$product_dir/readme.txt" "$product_dir/EULA.TXT" "$bundle_dir/$resources/MODULEINFO.JSON")
+for file in "${case_apart[@]}"; do echo "the user's bytes at $(basename "$file")" >"$file"; done
+holds_each() { # description
+    local file
+    for file in "${case_apart[@]}"; do
+        grep -rqxF "the user's bytes at $(basename "$file")" "$bundle_dir" "$product_dir" && pass ||
+            fail "$1: the bytes of $(basename "$file") are gone"
+    done
+}
+quietly "letter case: update" "$setup_b" /S
+holds_each "letter case, updated"
+quietly "letter case: uninstall" "$product_dir/Uninstall.exe" /S
+wait_until_gone "$product_dir/Uninstall.exe" || fail "letter case: Uninstall.exe stays"
+holds_each "letter case, uninstalled"
+remove_installation
+
 # ---- a kill at each rename of an update, then the program that the entry names
 for scope in machine user; do
     if [[ $scope == user ]]; then
