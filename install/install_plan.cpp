@@ -187,6 +187,8 @@ private:
     // (Windows refuses to rename a folder that holds an open file; Wine does not).
     void folder(const OldItem& item, const std::wstring& toFolder)
     {
+        if (const std::optional<std::uint32_t> error = unlistedOnTheWay(toFolder))
+            return problem({item.relative, CarryProblem::Why::Unlistable, *error});
         const std::wstring name = leafOf(item.relative);
         const std::wstring ownName = ownNameOf(item.relative, name);
         std::wstring to = appendPath(toFolder, isFree(appendPath(toFolder, ownName)) ? ownName : name);

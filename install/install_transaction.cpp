@@ -344,7 +344,8 @@ void carryUserItemsIntoStaging(Transaction& transaction)
         }
         plans.emplace_back(swap, std::move(plan));
     }
-    for (auto& [swap, plan] : plans) {
+    for (auto& [planned, plan] : plans) {
+        TreeSwap* const swap = planned;
         // Each item is noted before it moves, so that a run that is never finished
         // gives every item its own name back.
         const auto note = [swap](const CarriedItem& item) {

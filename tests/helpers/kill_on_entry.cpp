@@ -74,8 +74,20 @@ int wmain(int argc, wchar_t** argv)
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        std::fprintf(stderr, "cannot start %ls (error %lu)\n", argv[3], GetLastError());
+    // A busy wineserver now and then fails a start with ERROR_INTERNAL_ERROR before the
+    // process exists; nothing has run yet, so another try changes nothing.
+    DWORD startError = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+            startError = ERROR_SUCCESS;
+            break;
+        }
+        startError = GetLastError();
+        if (startError != ERROR_INTERNAL_ERROR) break;
+        Sleep(500);
+    }
+    if (startError != ERROR_SUCCESS) {
+        std::fprintf(stderr, "cannot start %ls (error %lu)\n", argv[3], startError);
         return 2;
     }
     const HANDLE waits[] = {overlapped.hEvent, process.hProcess};

@@ -203,9 +203,15 @@ TEST(CarryPlan, AFolderOfTheNewOneThatCannotBeListedTakesNothingIntoIt)
     CarryFacts given = facts(installedWith({users(L"Contents\\Resources\\mine.txt"), users(L"My notes.txt")}));
     for (TakenName& taken : given.taken)
         if (taken.relative == L"Contents\\Resources") taken.listingError = 5;
-    const CarryPlan plan = planCarry(given);
+    CarryPlan plan = planCarry(given);
     EXPECT_EQ(plan.steps, (std::vector<CarryStep>{{Action::Move, L"My notes.txt", L"My notes.txt", L"My notes.txt"}}));
     EXPECT_EQ(plan.problem, (CarryProblem{L"Contents\\Resources\\mine.txt", Why::Unlistable, 5}));
+
+    // An empty folder of the user's would be made there: no name in it is known to be free either.
+    given = facts(installedWith({users(L"Contents\\Resources\\Empty", FoundKind::Folder)}));
+    for (TakenName& taken : given.taken)
+        if (taken.relative == L"Contents\\Resources") taken.listingError = 5;
+    EXPECT_EQ(planCarry(given).problem, (CarryProblem{L"Contents\\Resources\\Empty", Why::Unlistable, 5}));
 }
 
 TEST(CarryPlan, NoFreeNameLeftIsAProblem)
@@ -247,10 +253,14 @@ TEST(CarryPlan, NamesThatFoldAlikeOnADiskThatTellsCaseApartEachMoveOnce)
 
     // In the new folder, a link and a folder whose names fold alike: the name is taken
     // by something that is not a folder, so nothing goes into it.
-    given = facts(installedWith({users(L"LIB", FoundKind::Folder), users(L"LIB\\f.txt")}));
-    given.taken.push_back({L"Lib"});
-    given.taken.push_back({L"lib", true});
-    plan = planCarry(given);
-    ASSERT_FALSE(plan.steps.empty());
-    EXPECT_EQ(plan.steps.back(), (CarryStep{Action::Move, L"LIB\\f.txt", L"LIB (yours)\\f.txt", L"LIB\\f.txt"}));
+    // In either order of listing.
+    for (const bool linkFirst : {true, false}) {
+        given = facts(installedWith({users(L"LIB", FoundKind::Folder), users(L"LIB\\f.txt")}));
+        const TakenName link{L"Lib"}, folder{L"lib", true};
+        given.taken.push_back(linkFirst ? link : folder);
+        given.taken.push_back(linkFirst ? folder : link);
+        plan = planCarry(given);
+        ASSERT_FALSE(plan.steps.empty());
+        EXPECT_EQ(plan.steps.back(), (CarryStep{Action::Move, L"LIB\\f.txt", L"LIB (yours)\\f.txt", L"LIB\\f.txt"}));
+    }
 }
