@@ -87,9 +87,16 @@ private:
             if (kind == EntryKind::Folder) continue;
             if (kind != EntryKind::Absent) return ERROR_CANT_RESOLVE_FILENAME;
             // A dangling link reads as absent too, and is refused here as a name in use.
-            if (!CreateDirectoryW(extendedLengthPath(path).c_str(), nullptr)) return GetLastError();
-            result_.createdFolders.push_back(folder);
+            if (const DWORD error = makeFolder(folder); error != ERROR_SUCCESS) return error;
         }
+        return ERROR_SUCCESS;
+    }
+
+    // Made where nothing stands, and remembered so that a carry taken back removes it.
+    DWORD makeFolder(const std::wstring& relative)
+    {
+        if (!CreateDirectoryW(extendedLengthPath(appendPath(toRoot_, relative)).c_str(), nullptr)) return GetLastError();
+        result_.createdFolders.push_back(relative);
         return ERROR_SUCCESS;
     }
 
@@ -99,10 +106,8 @@ private:
             if (const DWORD error = readyTheWay(step.to); error != ERROR_SUCCESS) return fail(step.item, error);
         switch (step.action) {
         case CarryStep::Action::MakeFolder: {
-            const std::wstring folder = appendPath(toRoot_, step.to);
-            if (inspectEntry(folder) == EntryKind::Folder) return true;
-            if (!CreateDirectoryW(extendedLengthPath(folder).c_str(), nullptr)) return fail(step.item, GetLastError());
-            result_.createdFolders.push_back(step.to);
+            if (inspectEntry(appendPath(toRoot_, step.to)) == EntryKind::Folder) return true;
+            if (const DWORD error = makeFolder(step.to); error != ERROR_SUCCESS) return fail(step.item, error);
             return true;
         }
         case CarryStep::Action::Move: {
